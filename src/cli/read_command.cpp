@@ -1,0 +1,71 @@
+// `qvx read SOURCE --lba N --count K`: raw sectors to stdout, for support and debugging.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "disk/sector_reader.h"
+
+namespace qvx::cli {
+
+namespace {
+
+struct ReadOptions {
+    std::string source;
+    std::uint64_t lba = 0;
+    std::uint32_t count = 1;
+};
+
+// Runs longer than this are read in pieces of this size, so memory stays bounded.
+constexpr std::uint32_t kMaxRun = 1024;
+
+void runRead(const ReadOptions& options) {
+    if (auto status = SectorReader::probe(options.source); !status) {
+        throw CommandFailed(status.error().message);
+    }
+    const SectorReader reader;
+    std::vector<std::byte> buffer(std::size_t{kMaxRun} * kSectorSize);
+    bool allRead = true;
+    for (std::uint64_t done = 0; done < options.count;) {
+        const auto run =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxRun, options.count - done));
+        const std::size_t bytes = std::size_t{run} * kSectorSize;
+        std::fill_n(buffer.begin(), bytes, std::byte{0});
+        allRead = reader.ReadSectors(options.source, options.lba + done, run, buffer.data()) != 0 &&
+                  allRead;
+        if (std::fwrite(buffer.data(), 1, bytes, stdout) != bytes) {
+            throw CommandFailed("cannot write to standard output");
+        }
+        done += run;
+    }
+    std::fflush(stdout);
+    if (!allRead) {
+        throw CommandFailed(
+            "some sectors could not be read (past the end of the source, or a read error); they "
+            "were written as zeros");
+    }
+}
+
+}  // namespace
+
+void addReadCommand(CLI::App& app) {
+    auto options = std::make_shared<ReadOptions>();
+    auto* cmd =
+        app.add_subcommand("read", "Write raw 512-byte sectors of a disk or image to stdout");
+    cmd->add_option("source", options->source, "Block device or disk image")->required();
+    cmd->add_option("--lba", options->lba, "First sector (0-based, 64-bit)");
+    cmd->add_option("--count", options->count, "Number of sectors")
+        ->check(CLI::Range(std::uint32_t{1}, std::uint32_t{1} << 22));
+    cmd->callback([options] {
+        if (::isatty(STDOUT_FILENO) == 1) {
+            throw CommandFailed("refusing to write raw sectors to a terminal; redirect stdout");
+        }
+        runRead(*options);
+    });
+}
+
+}  // namespace qvx::cli
