@@ -1,0 +1,28 @@
+// A picture that a carving pass has finished, and the one way it leaves the pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvx {
+
+struct FinishedPicture {
+    std::string name;             // "VOKA00001.jpg": prefix, padded number, the entry's extension
+    std::int32_t itemIndex = 0;   // item and image index in the thumbnail view
+    std::uint64_t firstSector = 0;  // the signature sector, counted from sector 0 of the source
+    std::vector<std::byte> bytes;   // the collected sectors (a multiple of 512 bytes)
+    std::string extension;          // the signature entry's extension, as in the table
+    std::string remark;             // the signature entry's remark (what the entry is)
+};
+
+// Receives every finished picture of a pass, in ItemIndex order, on the thread that runs the
+// pass. An implementation may hand the work on (decode on a pool) but must keep the order.
+class PictureSink {
+public:
+    virtual ~PictureSink() = default;
+    virtual void AddThumbnail(FinishedPicture picture) = 0;
+};
+
+}  // namespace qvx
