@@ -1,0 +1,38 @@
+// The partitions listed for one disk: what the table reading accepted and what the lost
+// partition search added, in the order they were found, numbered from 1 in their labels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "partitions/partition_entry.h"
+
+namespace qvx {
+
+class DiskPartitionTable {
+  public:
+    // Labels and slots are numbered up to here; the table reading and the search stop adding
+    // once it is reached.
+    static constexpr std::size_t kMaxPartitions = 26;
+
+    // Appends a partition labelled with the next number. False, and nothing changes, when the
+    // table is full.
+    bool append(PartitionFileSystem fileSystem, std::uint64_t startSector, std::uint64_t endSector,
+                PartitionOrigin origin);
+
+    // True when a partition with this start, end and file system is listed already.
+    bool lists(PartitionFileSystem fileSystem, std::uint64_t startSector,
+               std::uint64_t endSector) const;
+
+    bool full() const { return entries_.size() >= kMaxPartitions; }
+    std::size_t count() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const std::vector<PartitionEntry>& entries() const { return entries_; }
+    void clear() { entries_.clear(); }
+
+  private:
+    std::vector<PartitionEntry> entries_;
+};
+
+}  // namespace qvx

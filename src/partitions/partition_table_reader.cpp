@@ -1,0 +1,140 @@
+#include "partitions/partition_table_reader.h"
+
+#include <array>
+#include <set>
+
+#include "core/bytes.h"
+#include "partitions/boot_sector_signs.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr std::size_t kFirstEntry = 446;
+constexpr std::size_t kEntrySize = 16;
+constexpr std::size_t kEntriesPerRecord = 4;
+
+using Sector = std::array<std::byte, kSectorSize>;
+
+struct TableEntry {
+    std::uint8_t type;
+    std::uint32_t start;  // relative to the record that holds the entry (or the extended base)
+    std::uint32_t count;
+};
+
+TableEntry entryAt(const Sector& record, std::size_t index) {
+    const std::size_t offset = kFirstEntry + index * kEntrySize;
+    return {u8(record, offset + 4), le32(record, offset + 8), le32(record, offset + 12)};
+}
+
+// Zeros first, so an unreadable sector can never show what an earlier read left behind.
+void readInto(SectorSource& source, std::uint64_t lba, Sector& sector) {
+    sector.fill(std::byte{0});
+    (void)source.readSectors(lba, 1, sector);
+}
+
+bool startsTooCloseToEnd(std::uint64_t diskSectors, std::uint64_t start) {
+    if (diskSectors == 0) {
+        return false;
+    }
+    return start > diskSectors || diskSectors - start < kEndMargin;
+}
+
+class TableReader {
+  public:
+    explicit TableReader(SectorSource& source) : source_(source) {}
+
+    PartitionTableReading read() {
+        readInto(source_, 0, record_);
+        reading_.signatureFound = u8(record_, 510) == 0x55 || u8(record_, 511) == 0xAA;
+        if (!reading_.signatureFound) {
+            return reading_;
+        }
+        if (readPrimaryEntries()) {
+            followExtendedChain();
+        }
+        return reading_;
+    }
+
+  private:
+    // False when the table was found corrupted and the reading ends.
+    bool readPrimaryEntries() {
+        for (std::size_t i = 0; i < kEntriesPerRecord; ++i) {
+            const TableEntry entry = entryAt(record_, i);
+            if (entry.type == 0) {
+                continue;
+            }
+            if (startsTooCloseToEnd(source_.sectorCount(), entry.start)) {
+                reading_.corrupted = true;
+                return false;
+            }
+            readInto(source_, entry.start, boot_);
+            const std::uint8_t type = typeFromBootSector(entry.type, boot_);
+            if (const auto fileSystem = listedFileSystem(type, false)) {
+                reading_.table.append(*fileSystem, entry.start,
+                                      std::uint64_t{entry.start} + entry.count,
+                                      PartitionOrigin::PrimaryEntry);
+                if (reading_.table.count() == 1) {
+                    reading_.firstPartition = 0;
+                }
+            }
+            if (isExtendedType(type)) {
+                extendedBase_ = entry.start;
+            }
+        }
+        return true;
+    }
+
+    // Each record may list partitions in all four slots and link on to the next record; the
+    // link is relative to the extended partition's start. A record seen before ends the walk.
+    void followExtendedChain() {
+        if (!extendedBase_) {
+            return;
+        }
+        std::set<std::uint64_t> visited;
+        std::optional<std::uint64_t> link = 0;
+        while (link && !reading_.table.full() && visited.size() < kMaxExtendedRecords) {
+            const std::uint64_t recordSector = *extendedBase_ + *link;
+            if (!visited.insert(recordSector).second) {
+                return;
+            }
+            link.reset();
+            readInto(source_, recordSector, record_);
+            for (std::size_t i = 0; i < kEntriesPerRecord && !reading_.table.full(); ++i) {
+                const TableEntry entry = entryAt(record_, i);
+                if (entry.type == 0) {
+                    continue;
+                }
+                if (isExtendedType(entry.type)) {
+                    link = entry.start;
+                    continue;
+                }
+                acceptLogical(recordSector, entry);
+            }
+        }
+    }
+
+    void acceptLogical(std::uint64_t recordSector, const TableEntry& entry) {
+        const std::uint64_t start = recordSector + entry.start;
+        readInto(source_, start, boot_);
+        const std::uint8_t type = typeFromBootSector(entry.type, boot_);
+        if (const auto fileSystem = listedFileSystem(type, true)) {
+            reading_.table.append(*fileSystem, start, start + entry.count,
+                                  PartitionOrigin::LogicalEntry);
+        }
+    }
+
+    SectorSource& source_;
+    PartitionTableReading reading_;
+    Sector record_{};
+    Sector boot_{};
+    std::optional<std::uint64_t> extendedBase_;
+};
+
+}  // namespace
+
+PartitionTableReading readPartitionTable(SectorSource& source) {
+    return TableReader(source).read();
+}
+
+}  // namespace qvx

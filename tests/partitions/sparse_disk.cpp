@@ -1,0 +1,80 @@
+#include "partitions/sparse_disk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qvx::test {
+
+namespace {
+
+void writeLittleEndian(std::span<std::byte> bytes, std::size_t offset, std::uint64_t value,
+                       std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+        bytes[offset + i] = static_cast<std::byte>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+}  // namespace
+
+std::int32_t SparseDisk::readSectors(std::uint64_t lba, std::uint32_t count,
+                                     std::span<std::byte> buffer) {
+    ++runsRead_;
+    sectorsRead_ += count;
+    bool whole = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t sector = lba + i;
+        auto out = buffer.subspan(std::size_t{i} * kSectorSize, kSectorSize);
+        if (sector >= sectors_ || unreadable_.count(sector) != 0) {
+            whole = false;
+            continue;
+        }
+        const auto stored = stored_.find(sector);
+        if (stored == stored_.end()) {
+            std::fill(out.begin(), out.end(), std::byte{0});
+        } else {
+            std::memcpy(out.data(), stored->second.data(), kSectorSize);
+        }
+    }
+    return whole ? 1 : 0;
+}
+
+void writeTableEntry(std::span<std::byte> record, std::size_t slot, std::uint8_t type,
+                     std::uint32_t start, std::uint32_t count) {
+    const std::size_t offset = 446 + slot * 16;
+    record[offset + 4] = std::byte{type};
+    writeLittleEndian(record, offset + 8, start, 4);
+    writeLittleEndian(record, offset + 12, count, 4);
+}
+
+void writeSignature(std::span<std::byte> sector, std::uint8_t at510, std::uint8_t at511) {
+    sector[510] = std::byte{at510};
+    sector[511] = std::byte{at511};
+}
+
+void writeText(std::span<std::byte> sector, std::size_t offset, std::string_view text) {
+    std::memcpy(sector.data() + offset, text.data(), text.size());
+}
+
+void writeFat32BootSector(std::span<std::byte> sector, std::uint32_t totalSectors) {
+    writeText(sector, 3, "mkfs.fat");
+    writeLittleEndian(sector, 32, totalSectors, 4);
+    writeText(sector, 82, "FAT32   ");
+    writeSignature(sector);
+}
+
+void writeFat16BootSector(std::span<std::byte> sector, std::uint16_t totalSectors16,
+                          std::uint32_t totalSectors32) {
+    writeText(sector, 3, "mkfs.fat");
+    writeLittleEndian(sector, 19, totalSectors16, 2);
+    writeLittleEndian(sector, 32, totalSectors32, 4);
+    writeText(sector, 54, "FAT16   ");
+    writeSignature(sector);
+}
+
+void writeNtfsBootSector(std::span<std::byte> sector, std::uint64_t totalSectors) {
+    writeText(sector, 3, "NTFS    ");
+    writeLittleEndian(sector, 40, totalSectors, 8);
+    writeSignature(sector);
+}
+
+}  // namespace qvx::test
