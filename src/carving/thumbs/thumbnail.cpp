@@ -28,22 +28,29 @@ QImage FitToThumbnail(const QImage& picture) {
     return overBlack;
 }
 
+Thumbnail PlaceholderThumbnail() {
+    try {
+        return {FitToThumbnail(PlaceholderPicture()), PictureOrigin::Placeholder};
+    } catch (...) {
+        return {QImage(), PictureOrigin::Placeholder};
+    }
+}
+
 Thumbnail MakeThumbnail(std::span<const std::byte> bytes) {
-    Thumbnail thumbnail;
     try {
         PicDataReader reader(kThumbnailSize);
         reader.LoadFromStream(bytes);
-        thumbnail.image = FitToThumbnail(reader.GetImage());
-        thumbnail.origin = reader.origin();
-        if (thumbnail.image.isNull() && thumbnail.origin != PictureOrigin::Placeholder) {
-            thumbnail.image = FitToThumbnail(PlaceholderPicture());
-            thumbnail.origin = PictureOrigin::Placeholder;
+        if (reader.decoded()) {
+            Thumbnail thumbnail{FitToThumbnail(reader.GetImage()), reader.origin()};
+            if (!thumbnail.image.isNull()) {
+                return thumbnail;
+            }
         }
     } catch (...) {
-        thumbnail.image = QImage();
-        thumbnail.origin = PictureOrigin::Placeholder;
+        // Out of memory while sizing the picture: it gets the placeholder like any other
+        // picture that does not decode.
     }
-    return thumbnail;
+    return PlaceholderThumbnail();
 }
 
 void QuietDecoderWarnings() {

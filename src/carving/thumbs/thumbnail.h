@@ -23,6 +23,9 @@ struct Thumbnail {
 // used as it is), transparent parts composed over black, as RGB32. Null for a null picture.
 QImage FitToThumbnail(const QImage& picture);
 
+// The placeholder drawing as a thumbnail, for a picture that does not decode.
+Thumbnail PlaceholderThumbnail();
+
 // The thumbnail of a picture's bytes: its embedded thumbnail when it carries one, otherwise
 // the whole picture; the placeholder when neither decodes. Never throws.
 Thumbnail MakeThumbnail(std::span<const std::byte> bytes);

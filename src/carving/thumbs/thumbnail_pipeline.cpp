@@ -1,0 +1,183 @@
+#include "carving/thumbs/thumbnail_pipeline.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qvx {
+namespace {
+
+ThumbnailPipeline::Options resolved(ThumbnailPipeline::Options options) {
+    if (options.workers == 0) {
+        options.workers = std::max(1U, std::thread::hardware_concurrency());
+    }
+    if (options.maxPicturesInFlight == 0) {
+        options.maxPicturesInFlight = std::size_t{2} * options.workers;
+    }
+    if (!options.decoder) {
+        options.decoder = MakeThumbnail;
+    }
+    return options;
+}
+
+}  // namespace
+
+ThumbnailPipeline::ThumbnailPipeline(Delivery deliver)
+    : ThumbnailPipeline(std::move(deliver), Options{}) {}
+
+ThumbnailPipeline::ThumbnailPipeline(Delivery deliver, Options options)
+    : deliver_(std::move(deliver)), options_(resolved(std::move(options))) {
+    if (options_.makeThumbnails) {
+        workers_.reserve(options_.workers);
+        for (unsigned i = 0; i < options_.workers; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
+}
+
+ThumbnailPipeline::~ThumbnailPipeline() {
+    try {
+        finish();
+    } catch (...) {
+        // The owner did not call finish(), so nobody is left to hear of a failed delivery.
+    }
+}
+
+void ThumbnailPipeline::AddThumbnail(FinishedPicture picture) {
+    std::unique_lock lock(mutex_);
+    if (!options_.makeThumbnails) {
+        if (cancelled_ || closed_) {
+            ++dropped_;
+            return;
+        }
+        deliverNow({std::move(picture), Thumbnail{}}, lock);
+        return;
+    }
+    const std::size_t bytes = picture.bytes.size();
+    progressed_.wait(lock, [&] {
+        return cancelled_ || closed_ || deliveryError_ || picturesInFlight_ == 0 ||
+               (picturesInFlight_ < options_.maxPicturesInFlight &&
+                bytesInFlight_ + bytes <= options_.maxBytesInFlight);
+    });
+    if (cancelled_ || closed_ || deliveryError_) {
+        ++dropped_;
+        return;
+    }
+    ++picturesInFlight_;
+    bytesInFlight_ += bytes;
+    queue_.push_back({nextSequence_++, std::move(picture)});
+    lock.unlock();
+    workQueued_.notify_one();
+}
+
+void ThumbnailPipeline::finish() {
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        progressed_.wait(lock, [&] { return picturesInFlight_ == 0; });
+        workersStopping_ = true;
+    }
+    workQueued_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+    workers_.clear();
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(mutex_);
+        error = std::exchange(deliveryError_, nullptr);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+void ThumbnailPipeline::cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    dropQueued();
+}
+
+std::size_t ThumbnailPipeline::droppedCount() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+void ThumbnailPipeline::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            workQueued_.wait(lock, [&] { return !queue_.empty() || workersStopping_; });
+            if (queue_.empty()) {
+                return;
+            }
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        ThumbnailedPicture result = decode(std::move(job.picture));
+        std::unique_lock lock(mutex_);
+        decoded_.emplace(job.sequence, std::move(result));
+        deliverReady(lock);
+    }
+}
+
+ThumbnailedPicture ThumbnailPipeline::decode(FinishedPicture picture) const {
+    Thumbnail thumbnail;
+    try {
+        thumbnail = options_.decoder(picture.bytes);
+    } catch (...) {
+        thumbnail = Thumbnail{};
+    }
+    if (thumbnail.image.isNull()) {
+        thumbnail = PlaceholderThumbnail();
+    }
+    return {std::move(picture), std::move(thumbnail)};
+}
+
+void ThumbnailPipeline::deliverReady(std::unique_lock<std::mutex>& lock) {
+    if (delivering_) {
+        return;  // the thread that delivers now picks this one up when its turn comes
+    }
+    delivering_ = true;
+    while (!decoded_.empty() && decoded_.begin()->first == nextToDeliver_) {
+        auto next = decoded_.extract(decoded_.begin());
+        const std::size_t bytes = next.mapped().picture.bytes.size();
+        deliverNow(std::move(next.mapped()), lock);
+        ++nextToDeliver_;
+        --picturesInFlight_;
+        bytesInFlight_ -= bytes;
+        progressed_.notify_all();
+    }
+    delivering_ = false;
+}
+
+void ThumbnailPipeline::deliverNow(ThumbnailedPicture result, std::unique_lock<std::mutex>& lock) {
+    if (deliveryError_) {
+        ++dropped_;
+        return;
+    }
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        deliver_(std::move(result));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    if (error && !deliveryError_) {
+        deliveryError_ = error;
+        dropQueued();
+    }
+}
+
+void ThumbnailPipeline::dropQueued() {
+    for (const Job& job : queue_) {
+        ++dropped_;
+        --picturesInFlight_;
+        bytesInFlight_ -= job.picture.bytes.size();
+    }
+    queue_.clear();
+    progressed_.notify_all();
+}
+
+}  // namespace qvx

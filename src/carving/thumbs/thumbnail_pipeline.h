@@ -1,0 +1,115 @@
+// The sink that a carving pass hands its finished pictures to: thumbnails are decoded on a pool
+// of worker threads while the pass goes on reading, and every picture comes out, with its
+// thumbnail, in the order it went in (ItemIndex order).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+
+#include "carving/carved_picture.h"
+#include "carving/thumbs/thumbnail.h"
+
+namespace qvx {
+
+// A finished picture with its thumbnail. The picture's bytes come along so that a consumer can
+// save them at once; one that keeps only the sectors drops them.
+struct ThumbnailedPicture {
+    FinishedPicture picture;
+    Thumbnail thumbnail;  // image null when thumbnails are off
+};
+
+class ThumbnailPipeline final : public PictureSink {
+  public:
+    // Called for every picture, in ItemIndex order, one call at a time, on one of the pool's
+    // threads (on the caller's thread when thumbnails are off). It must not call back into the
+    // pipeline. An exception it throws ends the deliveries and comes out of finish().
+    using Delivery = std::function<void(ThumbnailedPicture)>;
+    using Decoder = std::function<Thumbnail(std::span<const std::byte>)>;
+
+    struct Options {
+        bool makeThumbnails = true;  // off: deliver each picture at once, without a thumbnail
+        unsigned workers = 0;        // 0: one per core
+        // Pictures taken in but not yet delivered. Past either bound AddThumbnail waits, so the
+        // reading stops while the decoding catches up (camera RAWs are 40-80 MB each). A
+        // single picture larger than maxBytesInFlight is still taken in, alone.
+        std::size_t maxPicturesInFlight = 0;  // 0: two per worker
+        std::size_t maxBytesInFlight = std::size_t{512} << 20;
+        Decoder decoder = MakeThumbnail;
+    };
+
+    explicit ThumbnailPipeline(Delivery deliver);
+    ThumbnailPipeline(Delivery deliver, Options options);
+    // Delivers what was taken in (as finish()) and swallows a delivery's exception.
+    ~ThumbnailPipeline() override;
+    ThumbnailPipeline(const ThumbnailPipeline&) = delete;
+    ThumbnailPipeline& operator=(const ThumbnailPipeline&) = delete;
+
+    // From the pass's thread. Waits while too much is in flight. A decoder that throws or fails
+    // gives the picture the placeholder thumbnail; the picture is never lost. After cancel()
+    // or finish() the picture is dropped.
+    void AddThumbnail(FinishedPicture picture) override;
+
+    // Waits until every picture taken in has been delivered and ends the pool's threads; then
+    // rethrows an exception that a delivery threw. Call it from the thread that owns the
+    // pipeline, after the pass has returned. A user's Stop ends the pass and then calls this:
+    // everything found is kept, and since the pictures in flight are bounded it takes at most
+    // a few decodes.
+    void finish();
+
+    // For when the results are no longer wanted (the view is being thrown away): drops the
+    // pictures that no thread has started to decode, and every picture added later. Those
+    // being decoded are still delivered, so what comes out stays a gap-free prefix of what
+    // went in. Any thread may call it; it does not wait (finish() or the destructor does).
+    void cancel();
+
+    // Pictures dropped by cancel() or after a delivery threw.
+    std::size_t droppedCount() const;
+
+  private:
+    struct Job {
+        std::uint64_t sequence = 0;
+        FinishedPicture picture;
+    };
+
+    void work();
+    ThumbnailedPicture decode(FinishedPicture picture) const;
+    // Hands out, in order, the finished results that are next in line. Called with the lock
+    // held; only one thread delivers at a time and the lock is released during each delivery.
+    void deliverReady(std::unique_lock<std::mutex>& lock);
+    void deliverNow(ThumbnailedPicture result, std::unique_lock<std::mutex>& lock);
+    // Drops the pictures no thread has started on. Called with the lock held.
+    void dropQueued();
+
+    Delivery deliver_;
+    Options options_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable workQueued_;
+    std::condition_variable progressed_;  // a delivery or a drop: room, or the end of the work
+    std::deque<Job> queue_;
+    std::map<std::uint64_t, ThumbnailedPicture> decoded_;
+    std::uint64_t nextSequence_ = 0;
+    std::uint64_t nextToDeliver_ = 0;
+    std::size_t picturesInFlight_ = 0;
+    std::size_t bytesInFlight_ = 0;
+    std::size_t dropped_ = 0;
+    bool delivering_ = false;
+    bool cancelled_ = false;
+    bool closed_ = false;  // finish() has begun: nothing more is taken in
+    bool workersStopping_ = false;
+    std::exception_ptr deliveryError_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace qvx
