@@ -4,7 +4,8 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build test unit-tests sanitize format format-check run clean
+.PHONY: all deps configure build test unit-tests sanitize format format-check run clean \
+	demo-image
 
 all: build
 
@@ -39,6 +40,11 @@ format-check: deps
 
 run: build
 	@$(BUILD)/bin/qvx disks
+
+# The demo memory card (build/demo/demo-card.img, answer key beside it).
+demo-image: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target demo_image
+	@echo "$(BUILD)/demo/demo-card.img (answer key: $(BUILD)/demo/answer-key.tsv)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
