@@ -9,8 +9,8 @@
 namespace qvx {
 
 struct FinishedPicture {
-    std::string name;             // "VOKA00001.jpg": prefix, padded number, the entry's extension
-    std::int32_t itemIndex = 0;   // item and image index in the thumbnail view
+    std::string name;               // "VOKA00001.jpg": prefix, padded number, the entry's extension
+    std::int32_t itemIndex = 0;     // item and image index in the thumbnail view
     std::uint64_t firstSector = 0;  // the signature sector, counted from sector 0 of the source
     std::vector<std::byte> bytes;   // the collected sectors (a multiple of 512 bytes)
     std::string extension;          // the signature entry's extension, as in the table
@@ -20,7 +20,7 @@ struct FinishedPicture {
 // Receives every finished picture of a pass, in ItemIndex order, on the thread that runs the
 // pass. An implementation may hand the work on (decode on a pool) but must keep the order.
 class PictureSink {
-public:
+  public:
     virtual ~PictureSink() = default;
     virtual void AddThumbnail(FinishedPicture picture) = 0;
 };

@@ -1,0 +1,199 @@
+#include "carving/carving_pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "carving/signature_matcher.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr std::size_t kWindowBytes = std::size_t{kCarvingWindowSectors} * kSectorSize;
+// A picture's buffer is reserved at its type's maximum size so that it rarely grows; the
+// reservation is address space, not memory, but a table value far beyond any picture must not
+// ask for gigabytes of it.
+constexpr std::int64_t kLargestReservation = std::int64_t{256} << 20;
+
+int progressPercent(std::uint64_t cur, std::uint64_t end) {
+    // cur * 100 / end without overflowing for any 64-bit sector number.
+    const std::uint64_t percent = cur / end * 100 + cur % end * 100 / end;
+    return static_cast<int>(std::min<std::uint64_t>(percent, 100));
+}
+
+std::string sectorsText(std::uint64_t cur, std::uint64_t end) {
+    return fmt::format("Sectors  {} of {}", cur, end);
+}
+
+// The collection state of one run of a pass.
+class Collector {
+  public:
+    Collector(PassKind kind, std::int32_t firstItemIndex, PictureSink& sink)
+        : kind_(kind), itemIndex_(firstItemIndex), sink_(sink) {}
+
+    // Examines the sectors of one window in disk order. `window` holds whole sectors; the
+    // first is sector `firstSector` of the source.
+    void examine(ByteSpan window, std::uint64_t firstSector, const SignatureMatcher& matcher) {
+        const std::size_t sectors = window.size() / kSectorSize;
+        runStart_ = 0;
+        runLength_ = 0;
+        for (std::size_t j = 0; j < sectors; ++j) {
+            const ByteSpan sector = window.subspan(j * kSectorSize, kSectorSize);
+            const FileType* entry = matcher.match(sector);
+            if (entry != nullptr) {
+                if (open_) {
+                    finish(window);
+                }
+                start(*entry, firstSector + j, j);
+            } else if (open_) {
+                if (byteCount_ < maxSize_) {
+                    ++runLength_;
+                    byteCount_ += kSectorSize;
+                } else {
+                    finish(window);
+                }
+            }
+        }
+        flushRun(window);
+    }
+
+    std::uint64_t finished() const { return finished_; }
+    std::int32_t itemIndex() const { return itemIndex_; }
+
+  private:
+    void start(const FileType& entry, std::uint64_t sector, std::size_t j) {
+        open_ = true;
+        ++nameCounter_;
+        entry_ = &entry;
+        firstSector_ = sector;
+        maxSize_ = entry.maxSizeBytes();
+        bytes_ = {};
+        bytes_.reserve(static_cast<std::size_t>(
+            std::clamp<std::int64_t>(maxSize_, kSectorSize, kLargestReservation)));
+        byteCount_ = kSectorSize;
+        runStart_ = j;
+        runLength_ = 1;
+    }
+
+    // Moves the sectors collected in this window since the last flush into the picture.
+    void flushRun(ByteSpan window) {
+        if (runLength_ > 0) {
+            const ByteSpan run = window.subspan(runStart_ * kSectorSize, runLength_ * kSectorSize);
+            bytes_.insert(bytes_.end(), run.begin(), run.end());
+        }
+        runLength_ = 0;
+    }
+
+    void finish(ByteSpan window) {
+        flushRun(window);
+        FinishedPicture picture;
+        picture.name = pictureName(kind_, nameCounter_, entry_->extension);
+        picture.itemIndex = itemIndex_;
+        picture.firstSector = firstSector_;
+        picture.bytes = std::move(bytes_);
+        picture.extension = entry_->extension;
+        picture.remark = entry_->remark;
+        bytes_ = {};
+        open_ = false;
+        byteCount_ = 0;
+        sink_.AddThumbnail(std::move(picture));
+        ++itemIndex_;
+        ++finished_;
+    }
+
+    PassKind kind_;
+    std::int32_t itemIndex_;
+    PictureSink& sink_;
+    std::uint64_t finished_ = 0;
+    std::int64_t nameCounter_ = 0;
+
+    bool open_ = false;
+    const FileType* entry_ = nullptr;
+    std::uint64_t firstSector_ = 0;
+    std::int64_t maxSize_ = 0;
+    std::int64_t byteCount_ = 0;  // collected so far, including the pending run
+    std::vector<std::byte> bytes_;
+
+    // Sectors of the current window that belong to the open picture but are not copied yet:
+    // they are copied in one piece when the run ends.
+    std::size_t runStart_ = 0;
+    std::size_t runLength_ = 0;
+};
+
+}  // namespace
+
+std::string pictureName(PassKind kind, std::int64_t number, std::string_view extension) {
+    const std::string_view prefix = kind == PassKind::General ? "VOKA" : "MEXU";
+    return fmt::format("{}{:05}{}", prefix, number, extension);
+}
+
+std::string_view searchModeText(PassKind kind) {
+    return kind == PassKind::General
+               ? "(Currently performing Search based on:  QVX General Dararevi Procedure)"
+               : "(Currently performing Search based on:  QVX Thorough Scanning Algorithm)";
+}
+
+PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,
+                          PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
+                          EngineObserver& observer, std::stop_token stop) {
+    observer.onText(TextField::DirectoriesFound, "0");
+    observer.onText(TextField::BootSectorsFound, "0");
+    observer.onText(TextField::ProgressLabel, sectorsText(range.start, range.end));
+    observer.onText(TextField::SearchModeLabel, searchModeText(kind));
+
+    const SignatureMatcher matcher(table);
+    Collector collector(kind, firstItemIndex, sink);
+    std::vector<std::byte> window(kWindowBytes);
+    const std::uint64_t sourceSectors = source.sectorCount();
+    PassResult result;
+
+    for (std::uint64_t cur = range.start; cur < range.end;) {
+        if (stop.stop_requested()) {
+            result.stopped = true;
+            break;
+        }
+        observer.onText(TextField::ProgressLabel, sectorsText(cur, range.end));
+        // Sectors the source does not hold are neither asked for nor examined: the window
+        // would still hold the previous window's bytes there and find its pictures again.
+        std::uint64_t count = kCarvingWindowSectors;
+        if (sourceSectors != 0) {
+            if (cur >= sourceSectors) {
+                break;
+            }
+            count = std::min(count, sourceSectors - cur);
+        }
+        const std::span<std::byte> part(window.data(), count * kSectorSize);
+        // A sector that cannot be read keeps what the buffer held; make that zeros rather
+        // than a stale copy of the sector one window before it.
+        std::memset(part.data(), 0, part.size());
+        (void)source.readSectors(cur, static_cast<std::uint32_t>(count), part);
+        collector.examine(part, cur, matcher);
+        observer.onProgress(progressPercent(cur, range.end), "Completed ");
+        if (range.end - cur <= kCarvingWindowSectors) {
+            break;
+        }
+        cur += kCarvingWindowSectors;
+    }
+
+    result.picturesFinished = collector.finished();
+    result.nextItemIndex = collector.itemIndex();
+    return result;
+}
+
+SearchResult runPictureSearch(SectorSource& source, SectorRange range,
+                              const SignatureTable& general, const SignatureTable* thorough,
+                              PictureSink& sink, EngineObserver& observer, std::stop_token stop) {
+    SearchResult result;
+    result.general =
+        runCarvingPass(source, range, general, PassKind::General, 0, sink, observer, stop);
+    if (thorough != nullptr && !result.general.stopped) {
+        result.thorough = runCarvingPass(source, range, *thorough, PassKind::Thorough,
+                                         result.general.nextItemIndex, sink, observer, stop);
+    }
+    return result;
+}
+
+}  // namespace qvx

@@ -1,0 +1,79 @@
+// The picture search: carving pictures out of raw sectors by their signatures alone.
+//
+// A pass reads the range window by window (1024 sectors, one request each) and tests the
+// first bytes of every sector against a signature table (first matching entry wins). A
+// matching sector starts a picture; the sectors after it are collected until the next
+// matching sector (which finishes the picture and starts the next) or until the collected
+// bytes first reach a multiple of 512 at or above the entry's maximum size (the picture is
+// finished; the sector that did not fit starts nothing and belongs to no picture). The
+// collection carries over from one window to the next. Nothing else confirms or ends a
+// picture: no end marker, no header field, no file system. A picture still open when the
+// range ends is dropped.
+//
+// Every finished picture leaves through PictureSink::AddThumbnail, in ItemIndex order, on the
+// calling thread. The sectors from the range's end up to the end of its last window are
+// examined like the others, as long as the source holds them.
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "carving/carved_picture.h"
+#include "carving/signature_table.h"
+#include "core/engine_observer.h"
+#include "core/sector_source.h"
+
+namespace qvx {
+
+// Sectors per read request and per examined window.
+inline constexpr std::uint32_t kCarvingWindowSectors = 1024;
+
+// The General pass (VOKA names, the General table) or the Thorough pass (MEXU names, the
+// Thorough table, run after the General pass over the same range).
+enum class PassKind { General, Thorough };
+
+// Sectors start, start + 1, ... while below end (end > start).
+struct SectorRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+struct PassResult {
+    std::uint64_t picturesFinished = 0;
+    std::int32_t nextItemIndex = 0;  // ItemIndex after the pass: where a following pass goes on
+    bool stopped = false;            // the stop token ended the pass before the range's end
+};
+
+// Runs one pass. `firstItemIndex` is the ItemIndex of the first picture: 0 for the General
+// pass, the number of items already shown for the Thorough pass. Reports on `observer`:
+// the counters DirectoriesFound and BootSectorsFound as "0", ProgressLabel "Sectors  <n> of
+// <end>" before each window, SearchModeLabel (which procedure runs), and after each window the
+// percentage cur * 100 / end (at most 100) with the bar text "Completed ". `stop` is checked
+// before each window: a stop ends the pass within one window and keeps every picture finished
+// so far (the open one is dropped).
+PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,
+                          PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
+                          EngineObserver& observer, std::stop_token stop = {});
+
+// The whole picture search: the General pass, then (when `thorough` is given) the Thorough
+// pass over the same range, its items following the General pass's. The Thorough pass does
+// not run after a stop.
+struct SearchResult {
+    PassResult general;
+    PassResult thorough;  // all zero when it did not run
+};
+SearchResult runPictureSearch(SectorSource& source, SectorRange range,
+                              const SignatureTable& general, const SignatureTable* thorough,
+                              PictureSink& sink, EngineObserver& observer,
+                              std::stop_token stop = {});
+
+// "VOKA00007.jpg": the pass's prefix, the number padded to five digits, the extension as the
+// table gives it.
+std::string pictureName(PassKind kind, std::int64_t number, std::string_view extension);
+
+// The SearchModeLabel text of a pass.
+std::string_view searchModeText(PassKind kind);
+
+}  // namespace qvx
