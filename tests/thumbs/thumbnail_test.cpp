@@ -1,7 +1,10 @@
 #include "carving/thumbs/thumbnail.h"
 
+#include <cstdio>
 #include <random>
 #include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,41 @@ TEST(EmbeddedPreview, ChoosesTheSmallestPreviewThatCoversTheThumbnailElseTheLarg
     for (const Case& c : cases) {
         EXPECT_EQ(choosePreview(c.candidates, kThumbnailSize), c.chosen) << c.label;
     }
+}
+
+// What the process writes to stderr while `run` runs.
+template <typename Run>
+std::string stderrOf(Run run) {
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int saved = dup(fileno(stderr));
+    dup2(fileno(capture), fileno(stderr));
+    run();
+    std::fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    std::string written;
+    std::rewind(capture);
+    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) {
+        written.push_back(static_cast<char>(c));
+    }
+    std::fclose(capture);
+    return written;
+}
+
+TEST(Thumbnail, DecoderMessagesAboutDamagedPicturesCanBeSilenced) {
+    const Bytes jpeg = test::encode(test::quarters({300, 200}), "jpg");
+    const Bytes damaged[] = {
+        Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)),
+        join({test::toBytes(QByteArray("II*\0\x08\0\0\0\xFF\xFF", 10)), Bytes(64)}),
+    };
+    QuietDecoderWarnings();
+    const std::string written = stderrOf([&] {
+        for (const Bytes& bytes : damaged) {
+            MakeThumbnail(bytes);
+        }
+    });
+    EXPECT_EQ(written, "");
 }
 
 TEST(PlaceholderPicture, IsALandscapeInAGreyFrame) {

@@ -72,6 +72,9 @@ QByteArray EmbeddedPreview(std::span<const std::byte> picture, QSize wanted) {
             return {};
         }
         image->readMetadata();
+        if (image->pixelWidth() == wanted.width() && image->pixelHeight() == wanted.height()) {
+            return {};
+        }
         const Exiv2::PreviewManager previews(*image);
         const Exiv2::PreviewPropertiesList list = previews.getPreviewProperties();
         std::vector<PreviewCandidate> candidates;

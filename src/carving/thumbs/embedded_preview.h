@@ -24,9 +24,10 @@ struct PreviewCandidate {
 std::optional<std::size_t> choosePreview(std::span<const PreviewCandidate> candidates,
                                          QSize wanted);
 
-// The encoded bytes (usually a JPEG) of the embedded preview chosen by choosePreview, or an
-// empty array when the picture carries none or its metadata cannot be read. Never throws:
-// damaged metadata is the normal case for carved pictures.
+// The encoded bytes (usually a JPEG) of the embedded preview to show instead of the picture at
+// `wanted`, chosen by choosePreview. Empty when the picture carries none, when its metadata
+// cannot be read, or when the picture itself already has exactly the size `wanted` (it is
+// then shown as it is). Never throws: damaged metadata is the normal case for carved pictures.
 QByteArray EmbeddedPreview(std::span<const std::byte> picture, QSize wanted);
 
 }  // namespace qvx

@@ -11,22 +11,21 @@ namespace qvx {
 namespace {
 
 // Scales during decoding where the format can (a camera JPEG decodes at 1/8 of its size in a
-// fraction of the time); other formats decode at full size and are sized by the caller.
-QImage readForSize(QImageReader& reader, QSize pictureSize, QSize wanted) {
-    if (wanted.isValid() && pictureSize.isValid() && pictureSize != wanted &&
-        reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        reader.setScaledSize(wanted);
-    }
-    return reader.read();
-}
-
+// fraction of the time); other formats decode at full size and are sized by the caller. A
+// picture of exactly the wanted size is decoded as it is.
 QImage decodeForSize(QByteArray bytes, QSize wanted) {
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly)) {
         return {};
     }
     QImageReader reader(&buffer);
-    return readForSize(reader, reader.size(), wanted);
+    if (wanted.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const QSize size = reader.size();  // from the header only
+        if (size.isValid() && size != wanted) {
+            reader.setScaledSize(wanted);
+        }
+    }
+    return reader.read();
 }
 
 }  // namespace
@@ -36,18 +35,7 @@ void PicDataReader::LoadFromStream(std::span<const std::byte> bytes) {
     decoded_ = false;
     fromEmbedded_ = false;
     try {
-        // Over the caller's bytes, not a copy of them.
-        QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<qsizetype>(bytes.size()));
-        QBuffer buffer(&view);
-        if (!buffer.open(QIODevice::ReadOnly)) {
-            return;
-        }
-        QImageReader reader(&buffer);
-        const QSize pictureSize = reader.size();  // from the header only
-        // A picture that already has the wanted size is shown as it is, not through its
-        // embedded thumbnail.
-        if (wanted_.isValid() && pictureSize != wanted_) {
+        if (wanted_.isValid()) {
             const QByteArray preview = EmbeddedPreview(bytes, wanted_);
             if (!preview.isEmpty()) {
                 picture_ = decodeForSize(preview, wanted_);
@@ -55,7 +43,11 @@ void PicDataReader::LoadFromStream(std::span<const std::byte> bytes) {
             }
         }
         if (picture_.isNull()) {
-            picture_ = readForSize(reader, pictureSize, wanted_);
+            // Over the caller's bytes, not a copy of them.
+            picture_ =
+                decodeForSize(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<qsizetype>(bytes.size())),
+                              wanted_);
         }
         decoded_ = !picture_.isNull();
     } catch (...) {

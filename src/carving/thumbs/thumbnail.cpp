@@ -1,5 +1,6 @@
 #include "carving/thumbs/thumbnail.h"
 
+#include <tiffio.h>
 #include <QLoggingCategory>
 #include <QPainter>
 
@@ -55,6 +56,9 @@ Thumbnail MakeThumbnail(std::span<const std::byte> bytes) {
 
 void QuietDecoderWarnings() {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
+    // The TIFF library writes straight to stderr unless it is given no handler at all.
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
 }
 
 }  // namespace qvx

@@ -30,8 +30,10 @@ Thumbnail PlaceholderThumbnail();
 // the whole picture; the placeholder when neither decodes. Never throws.
 Thumbnail MakeThumbnail(std::span<const std::byte> bytes);
 
-// Turns off the decoders' warnings about damaged pictures ("Corrupt JPEG data ..."), which a
-// search over deleted data meets all the time. Replaces the process's logging filter rules.
+// Turns off the decoders' messages about damaged pictures ("Corrupt JPEG data ...", TIFF tags
+// they do not know), which a search over deleted data meets all the time. Replaces the
+// process's Qt logging filter rules. Qt's PNG reader leaves libpng's own error line ("libpng
+// error: Read Error" for a cut PNG) on stderr; nothing outside Qt can turn that off.
 void QuietDecoderWarnings();
 
 }  // namespace qvx
