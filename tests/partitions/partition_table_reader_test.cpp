@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "partitions/listed_partitions.h"
 #include "partitions/sparse_disk.h"
 
 namespace qvx {
@@ -13,25 +14,6 @@ namespace {
 using namespace qvx::test;
 
 constexpr std::uint64_t kDiskSectors = 4'000'000;
-
-struct Listed {
-    std::string label;
-    std::uint64_t start;
-    std::uint64_t end;
-    bool operator==(const Listed&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Listed& listed) {
-    return out << listed.label << " [" << listed.start << ", " << listed.end << ")";
-}
-
-std::vector<Listed> listed(const PartitionTableReading& reading) {
-    std::vector<Listed> result;
-    for (const auto& entry : reading.table.entries()) {
-        result.push_back({entry.label, entry.startSector, entry.endSector});
-    }
-    return result;
-}
 
 std::vector<std::string> labels(const PartitionTableReading& reading) {
     std::vector<std::string> result;
@@ -134,7 +116,7 @@ TEST(PartitionTableReader, UnreadableBootSectorDoesNotInheritPreviousOverride) {
     writeFat32BootSector(disk.sector(2048), 1000);
     disk.makeUnreadable(4096);
 
-    EXPECT_EQ(listed(readPartitionTable(disk)),
+    EXPECT_EQ(listed(readPartitionTable(disk).table),
               (std::vector<Listed>{{"Partition - 1 ( FAT32 )", 2048, 3048}}));
 }
 
@@ -181,14 +163,15 @@ TEST(PartitionTableReader, FollowsExtendedChainThroughEverySlot) {
     writeTableEntry(disk.sector(base + 300'000), 0, 0x01, 63, 1000);
 
     const auto reading = readPartitionTable(disk);
-    EXPECT_EQ(listed(reading), (std::vector<Listed>{
-                                   {"Partition - 1 ( FAT32 )", 2048, 202'048},
-                                   {"Partition - 2 ( NTFS )", 202'048, 302'048},
-                                   {"Partition - 3 ( FAT16 )", base + 2048, base + 52'048},
-                                   {"Partition - 4 ( FAT32 )", second + 2048, second + 32'048},
-                                   {"Partition - 5 ( FAT16 )", second + 40'000, second + 60'000},
-                                   {"Partition - 6 ( FAT16 )", base + 300'063, base + 301'063},
-                               }));
+    EXPECT_EQ(listed(reading.table),
+              (std::vector<Listed>{
+                  {"Partition - 1 ( FAT32 )", 2048, 202'048},
+                  {"Partition - 2 ( NTFS )", 202'048, 302'048},
+                  {"Partition - 3 ( FAT16 )", base + 2048, base + 52'048},
+                  {"Partition - 4 ( FAT32 )", second + 2048, second + 32'048},
+                  {"Partition - 5 ( FAT16 )", second + 40'000, second + 60'000},
+                  {"Partition - 6 ( FAT16 )", base + 300'063, base + 301'063},
+              }));
     EXPECT_EQ(reading.firstPartition, std::optional<std::size_t>(0));
 }
 
