@@ -15,5 +15,7 @@ struct CommandFailed : std::runtime_error {
 };
 
 void addReadCommand(CLI::App& app);
+void addPartitionsCommand(CLI::App& app);
+void addFindPartitionsCommand(CLI::App& app);
 
 }  // namespace qvx::cli

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "qvx 0.1.0");
 
     qvx::cli::addReadCommand(app);
+    qvx::cli::addPartitionsCommand(app);
+    qvx::cli::addFindPartitionsCommand(app);
 
     try {
         app.parse(argc, argv);

@@ -10,7 +10,7 @@
 #include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_notice.h"
 #include "partitions/partition_table_reader.h"
-#include "partitions/tool_images.h"
+#include "fixtures/tool_images.h"
 
 namespace qvx {
 namespace {

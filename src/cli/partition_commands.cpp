@@ -1,0 +1,214 @@
+// `qvx partitions SOURCE`: the partitions the partition table lists.
+// `qvx find-partitions SOURCE [--deep]`: the search for partitions the table no longer lists.
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/progress_line.h"
+#include "disk/sector_reader.h"
+#include "partitions/lost_partition_search.h"
+#include "partitions/partition_table_reader.h"
+
+namespace qvx::cli {
+
+namespace {
+
+struct PartitionOptions {
+    std::string source;
+    bool json = false;
+    bool deep = false;
+};
+
+// The source opened the one way the program reads disks: through the sector reader.
+class OpenedSource {
+  public:
+    explicit OpenedSource(const std::string& name) {
+        if (auto status = SectorReader::probe(name); !status) {
+            throw CommandFailed(status.error().message);
+        }
+        const auto bytes = SectorReader::sizeInBytes(name);
+        if (!bytes) {
+            throw CommandFailed(bytes.error().message);
+        }
+        source_ = std::make_unique<DeviceSectorSource>(reader_, name, *bytes / kSectorSize);
+    }
+    DeviceSectorSource& source() { return *source_; }
+
+  private:
+    SectorReader reader_;
+    std::unique_ptr<DeviceSectorSource> source_;
+};
+
+std::string humanSize(std::uint64_t sectors) {
+    const double bytes = static_cast<double>(sectors) * kSectorSize;
+    if (bytes >= 1024.0 * 1024 * 1024) {
+        return fmt::format("{:.1f} GiB", bytes / (1024.0 * 1024 * 1024));
+    }
+    return fmt::format("{:.1f} MiB", bytes / (1024.0 * 1024));
+}
+
+constexpr const char* kRowFormat = "{:<26} {:<6} {:>14} {:>14} {:>14} {:>10}  {}\n";
+
+void printHeader() {
+    fmt::print(kRowFormat, "LABEL", "FS", "START", "END", "SECTORS", "SIZE", "FOUND AT");
+}
+
+void printRow(const PartitionEntry& entry) {
+    fmt::print(kRowFormat, entry.label, fileSystemName(entry.fileSystem), entry.startSector,
+               entry.endSector, entry.sectorCount(), humanSize(entry.sectorCount()),
+               originName(entry.origin));
+}
+
+nlohmann::ordered_json toJson(const PartitionEntry& entry) {
+    return {{"label", entry.label},
+            {"fileSystem", fileSystemName(entry.fileSystem)},
+            {"startSector", entry.startSector},
+            {"endSector", entry.endSector},
+            {"sectors", entry.sectorCount()},
+            {"foundAt", originName(entry.origin)}};
+}
+
+// Entries [from, to) of a list.
+nlohmann::ordered_json toJson(const std::vector<PartitionEntry>& entries, std::size_t from,
+                              std::size_t to) {
+    auto list = nlohmann::ordered_json::array();
+    for (std::size_t i = from; i < to && i < entries.size(); ++i) {
+        list.push_back(toJson(entries[i]));
+    }
+    return list;
+}
+
+// Why the table alone is not the whole story, or nothing when it is.
+std::string searchAdvice(const PartitionTableReading& reading, const std::string& source) {
+    const std::string run =
+        fmt::format("run `qvx find-partitions {}` to search for lost partitions", source);
+    if (reading.corrupted) {
+        return fmt::format(
+            "The partition table looks corrupted (a partition starts within {} sectors of the "
+            "disk's end, or beyond it); the listing stops there: {}.",
+            kEndMargin, run);
+    }
+    if (!reading.signatureFound) {
+        return fmt::format("Sector 0 holds no partition table: {}.", run);
+    }
+    if (!reading.partitionFound()) {
+        return fmt::format("The partition table lists no FAT16, FAT32 or NTFS partition: {}.", run);
+    }
+    return {};
+}
+
+void runPartitions(const PartitionOptions& options) {
+    OpenedSource opened(options.source);
+    const auto reading = readPartitionTable(opened.source());
+    const std::string advice = searchAdvice(reading, options.source);
+    if (options.json) {
+        const nlohmann::ordered_json out = {
+            {"source", options.source},
+            {"sectors", opened.source().sectorCount()},
+            {"signatureFound", reading.signatureFound},
+            {"corrupted", reading.corrupted},
+            {"searchAdvised", !advice.empty()},
+            {"partitions", toJson(reading.table.entries(), 0, reading.table.count())}};
+        fmt::print("{}\n", out.dump(2));
+        return;
+    }
+    if (reading.partitionFound()) {
+        printHeader();
+        for (const auto& entry : reading.table.entries()) {
+            printRow(entry);
+        }
+    }
+    if (!advice.empty()) {
+        fmt::print("{}\n", advice);
+    }
+}
+
+void runFindPartitions(const PartitionOptions& options) {
+    OpenedSource opened(options.source);
+    auto& source = opened.source();
+    auto reading = readPartitionTable(source);
+    const std::size_t listedByTable = reading.table.count();
+    const ChsGeometry geometry = defaultGeometry(source.sectorCount());
+
+    ProgressLine progress;
+    progress.onText(TextField::ProgressLabel,
+                    options.deep ? "Deep search" : "Searching partitions");
+    bool headerPrinted = false;
+    const auto outcome = searchLostPartitions(
+        source, {geometry, options.deep}, reading.table, progress, {},
+        [&](const PartitionEntry& entry) {
+            progress.setSuffix(fmt::format("{} added", reading.table.count() - listedByTable));
+            if (options.json) {
+                return;
+            }
+            progress.finish();
+            if (!headerPrinted) {
+                printHeader();
+                headerPrinted = true;
+            }
+            printRow(entry);
+            std::fflush(stdout);
+        });
+    progress.finish();
+
+    if (options.json) {
+        const nlohmann::ordered_json out = {
+            {"source", options.source},
+            {"sectors", source.sectorCount()},
+            {"deep", options.deep},
+            {"geometry",
+             {{"cylinders", geometry.cylinders},
+              {"heads", geometry.heads},
+              {"sectorsPerTrack", geometry.sectorsPerTrack}}},
+            {"candidatesTested", outcome.candidatesTested},
+            {"tableFull", outcome.tableFull},
+            {"listed", toJson(reading.table.entries(), 0, listedByTable)},
+            {"added", toJson(reading.table.entries(), listedByTable, reading.table.count())}};
+        fmt::print("{}\n", out.dump(2));
+        return;
+    }
+    fmt::print(
+        "{} partition(s) listed by the partition table; {} added by the search of {} "
+        "candidate sectors.\n",
+        listedByTable, outcome.added, outcome.candidatesTested);
+    if (outcome.tableFull) {
+        fmt::print("The search ended at {} partitions.\n", DiskPartitionTable::kMaxPartitions);
+    }
+}
+
+CLI::App* addSourceOptions(CLI::App* cmd, const std::shared_ptr<PartitionOptions>& options) {
+    cmd->add_option("source", options->source, "Block device or disk image")->required();
+    cmd->add_flag("--json", options->json, "Print the result as JSON");
+    return cmd;
+}
+
+}  // namespace
+
+void addPartitionsCommand(CLI::App& app) {
+    auto options = std::make_shared<PartitionOptions>();
+    auto* cmd =
+        addSourceOptions(app.add_subcommand("partitions",
+                                            "List the FAT16, FAT32 and NTFS partitions of the "
+                                            "partition table"),
+                         options);
+    cmd->callback([options] { runPartitions(*options); });
+}
+
+void addFindPartitionsCommand(CLI::App& app) {
+    auto options = std::make_shared<PartitionOptions>();
+    auto* cmd = addSourceOptions(
+        app.add_subcommand("find-partitions",
+                           "Search for FAT16, FAT32 and NTFS partitions the partition table no "
+                           "longer lists"),
+        options);
+    cmd->add_flag("--deep", options->deep,
+                  "Also test the first sector of every track (slower; finds partitions made "
+                  "with another head count)");
+    cmd->callback([options] { runFindPartitions(*options); });
+}
+
+}  // namespace qvx::cli
