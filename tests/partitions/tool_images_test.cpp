@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/temp_dir.h"
+#include "fixtures/tool_images.h"
 #include "partitions/listed_partitions.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_notice.h"
 #include "partitions/partition_table_reader.h"
-#include "fixtures/tool_images.h"
 
 namespace qvx {
 namespace {
