@@ -1,119 +1,122 @@
 #include "disk/sector_reader.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fmt/format.h>
+#include <limits>
+#include <optional>
 
 namespace qvx {
 
 namespace {
 
-// Closes the descriptor when the call ends, whatever path it takes.
-class ReadOnlyDevice {
-  public:
-    explicit ReadOnlyDevice(const std::string& name)
-        : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyDevice() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+// Byte offset of a sector; none when it does not fit in 64 bits (it would wrap round to the
+// wrong sector).
+std::optional<std::uint64_t> byteOffset(std::uint64_t lba) {
+    if (lba > std::numeric_limits<std::uint64_t>::max() / kSectorSize) {
+        return std::nullopt;
     }
-    ReadOnlyDevice(const ReadOnlyDevice&) = delete;
-    ReadOnlyDevice& operator=(const ReadOnlyDevice&) = delete;
+    return lba * kSectorSize;
+}
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+bool readRun(OpenDevice& device, std::uint64_t lba, std::uint32_t count, std::byte* buffer) {
+    const auto offset = byteOffset(lba);
+    return offset && device.readAt(*offset, {buffer, std::size_t{count} * kSectorSize});
+}
 
-    // Reads exactly out.size() bytes at `offset`; false on an error or a short read.
-    bool readAt(std::uint64_t offset, std::span<std::byte> out) const {
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                                      static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
+// The BIOS drive number of a disk on the legacy road; none for disks 4 to 9, which that road
+// has no number for.
+std::optional<std::uint32_t> biosDriveNumber(std::size_t diskNumber) {
+    constexpr std::size_t kBiosDisks = 4;
+    if (diskNumber >= kBiosDisks) {
+        return std::nullopt;
     }
-
-  private:
-    int fd_;
-};
-
-Error openError(const std::string& name, int err) {
-    switch (err) {
-        case ENOENT:
-        case ENXIO:
-        case ENODEV:
-            return {ErrorCode::NotFound, fmt::format("{}: no such disk or image", name), {}};
-        case EACCES:
-        case EPERM:
-            return {ErrorCode::PermissionDenied,
-                    fmt::format("{}: permission denied (reading a disk needs root or membership "
-                                "of the 'disk' group)",
-                                name),
-                    {}};
-        default:
-            return {ErrorCode::Io, fmt::format("{}: {}", name, std::strerror(err)), {}};
-    }
+    return 0x80U + static_cast<std::uint32_t>(diskNumber);
 }
 
 }  // namespace
 
 std::int32_t SectorReader::ReadSectors(const std::string& deviceName, std::uint64_t lba,
                                        std::uint32_t count, std::byte* buffer) const {
-    ReadOnlyDevice device(deviceName);
-    if (!device.isOpen()) {
+    if (context_.platformFlag() == PlatformFlag::F) {
+        return readThroughLibrary(deviceName, lba, count, buffer);
+    }
+    return readFromDevice(deviceName, lba, count, buffer);
+}
+
+std::int32_t SectorReader::readFromDevice(const std::string& deviceName, std::uint64_t lba,
+                                          std::uint32_t count, std::byte* buffer) const {
+    const std::string path =
+        context_.selectedDiskLabel.isFloppy() ? std::string(kFloppyDevice) : deviceName;
+    auto opened = context_.opener().open(path);
+    if (!opened) {
         return 0;
     }
-    const std::size_t bytes = std::size_t{count} * kSectorSize;
-    if (device.readAt(lba * kSectorSize, {buffer, bytes})) {
+    OpenDevice& device = **opened;
+    // A short read (the run reaches past the end) counts as a failure, so the sectors before
+    // the end are re-read below instead of the run being reported as read.
+    if (readRun(device, lba, count, buffer)) {
         return 1;
     }
+    context_.unreadablePartitionTableNotice(UnreadableRun{deviceName, lba, count});
     for (std::uint64_t i = 0; i < count; ++i) {
-        (void)device.readAt((lba + i) * kSectorSize,
-                            {buffer + i * kSectorSize, std::size_t{kSectorSize}});
+        (void)readRun(device, lba + i, 1, buffer + i * kSectorSize);
     }
     return 0;
 }
 
-Status SectorReader::probe(const std::string& deviceName) {
-    ReadOnlyDevice device(deviceName);
-    if (!device.isOpen()) {
-        return openError(deviceName, errno);
+std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std::uint64_t lba,
+                                              std::uint32_t count, std::byte* buffer) const {
+    const auto readDisk32 = context_.disk32().function();
+    if (!readDisk32) {
+        context_.errorReport(readDisk32.error().message);
+        return 0;
+    }
+    std::optional<std::uint32_t> drive;
+    if (context_.selectedDiskLabel.isFloppy()) {
+        drive = 0x00;
+    } else if (const auto diskNumber = context_.physicalDriveNames.numberOf(deviceName)) {
+        drive = biosDriveNumber(*diskNumber);
+    }
+    if (!drive) {
+        return 0;
+    }
+    const auto low32 = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
+    const std::int32_t result = (*readDisk32)(*drive, 0, 0, 1, count, buffer, low32(lba), 1);
+    if (result != 0) {
+        return result;
+    }
+    context_.unreadablePartitionTableNotice(UnreadableRun{deviceName, lba, count});
+    for (std::uint64_t i = 0; i < count; ++i) {
+        (void)(*readDisk32)(*drive, 0, 0, 1, 1, buffer + i * kSectorSize, low32(lba + i), 1);
+    }
+    return 0;
+}
+
+Status SectorReader::probe(const std::string& deviceName, const DeviceOpener& opener) {
+    auto opened = opener.open(deviceName);
+    if (!opened) {
+        return opened.error();
+    }
+    if (auto geometry = (*opened)->geometry(); !geometry) {
+        return geometry.error();
     }
     return success();
 }
 
-Result<std::uint64_t> SectorReader::sizeInBytes(const std::string& deviceName) {
-    ReadOnlyDevice device(deviceName);
-    if (!device.isOpen()) {
-        return openError(deviceName, errno);
+Result<DeviceGeometry> SectorReader::geometry(const std::string& deviceName,
+                                              const DeviceOpener& opener) {
+    auto opened = opener.open(deviceName);
+    if (!opened) {
+        return opened.error();
     }
-    struct stat info {};
-    if (::fstat(device.fd(), &info) != 0) {
-        return openError(deviceName, errno);
+    return (*opened)->geometry();
+}
+
+Result<std::uint64_t> SectorReader::sizeInBytes(const std::string& deviceName,
+                                                const DeviceOpener& opener) {
+    auto found = geometry(deviceName, opener);
+    if (!found) {
+        return found.error();
     }
-    if (S_ISBLK(info.st_mode)) {
-        std::uint64_t size = 0;
-        if (::ioctl(device.fd(), BLKGETSIZE64, &size) != 0) {
-            return openError(deviceName, errno);
-        }
-        return size;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
+    return found->sizeInBytes;
 }
 
 std::int32_t DeviceSectorSource::readSectors(std::uint64_t lba, std::uint32_t count,

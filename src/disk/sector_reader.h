@@ -9,24 +9,52 @@
 
 #include "core/error.h"
 #include "core/sector_source.h"
+#include "disk/device_opener.h"
+#include "disk/reader_context.h"
 
 namespace qvx {
 
+// The device read instead of the given one when the chosen disk is the floppy drive.
+inline constexpr const char* kFloppyDevice = "/dev/fd0";
+
 class SectorReader {
   public:
+    // A reader over the program's context.
+    SectorReader() : context_(ReaderContext::process()) {}
+    explicit SectorReader(const ReaderContext& context) : context_(context) {}
+
     // Reads `count` sectors starting at `lba` from `deviceName` into `buffer` (at least
-    // count * 512 bytes). The device is opened read-only inside the call and closed before it
-    // returns. Returns 1 when the whole run was read in one request, 0 otherwise; after a
-    // failed run the run is re-read sector by sector, so every readable sector holds its data.
+    // count * 512 bytes), in sector order. Returns nonzero when the whole run was read in one
+    // request (1 on the device road; the library's own value on the legacy road), 0 otherwise.
+    // After a failed run the context's notice is offered the run and the run is re-read
+    // sector by sector, so every sector that can be read alone holds its data; the others
+    // keep what the buffer held. The device is opened read-only inside the call and closed
+    // before it returns; no state is kept between calls.
     std::int32_t ReadSectors(const std::string& deviceName, std::uint64_t lba, std::uint32_t count,
                              std::byte* buffer) const;
 
+    const ReaderContext& context() const { return context_; }
+
     // Opens `deviceName` read-only and closes it again, to tell a caller in plain words why a
-    // device cannot be read (missing, no permission, ...). Reads nothing.
-    static Status probe(const std::string& deviceName);
+    // device cannot be read (missing, no permission, not a disk). Reads nothing.
+    static Status probe(const std::string& deviceName,
+                        const DeviceOpener& opener = DeviceOpener::system());
+
+    // Size and geometry of a block device or image file, as the device reports them.
+    static Result<DeviceGeometry> geometry(const std::string& deviceName,
+                                           const DeviceOpener& opener = DeviceOpener::system());
 
     // Size in bytes of a block device or image file.
-    static Result<std::uint64_t> sizeInBytes(const std::string& deviceName);
+    static Result<std::uint64_t> sizeInBytes(const std::string& deviceName,
+                                             const DeviceOpener& opener = DeviceOpener::system());
+
+  private:
+    std::int32_t readFromDevice(const std::string& deviceName, std::uint64_t lba,
+                                std::uint32_t count, std::byte* buffer) const;
+    std::int32_t readThroughLibrary(const std::string& deviceName, std::uint64_t lba,
+                                    std::uint32_t count, std::byte* buffer) const;
+
+    const ReaderContext& context_;
 };
 
 // A SectorSource over one device or image, read through a SectorReader.
