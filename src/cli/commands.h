@@ -17,5 +17,6 @@ struct CommandFailed : std::runtime_error {
 void addReadCommand(CLI::App& app);
 void addPartitionsCommand(CLI::App& app);
 void addFindPartitionsCommand(CLI::App& app);
+void addDisksCommand(CLI::App& app);
 
 }  // namespace qvx::cli

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/disk_error_report.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -13,9 +14,11 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", "qvx 0.1.0");
 
+    qvx::cli::addDisksCommand(app);
     qvx::cli::addReadCommand(app);
     qvx::cli::addPartitionsCommand(app);
     qvx::cli::addFindPartitionsCommand(app);
+    qvx::cli::reportDiskErrorsOnStderr();
 
     try {
         app.parse(argc, argv);

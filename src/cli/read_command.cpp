@@ -7,7 +7,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fmt/format.h>
+
 #include "cli/commands.h"
+#include "disk/disk_list.h"
 #include "disk/sector_reader.h"
 
 namespace qvx::cli {
@@ -23,11 +26,32 @@ struct ReadOptions {
 // Runs longer than this are read in pieces of this size, so memory stays bounded.
 constexpr std::uint32_t kMaxRun = 1024;
 
+// The legacy road addresses disks by number, so the source gets the number the disk list
+// gives it (an image file the number after the machine's disks). Returns the name to read.
+std::string numberForLegacyRoad(const std::string& source) {
+    for (const std::vector<std::string>& images : {std::vector<std::string>{}, {source}}) {
+        const auto disks = listSystemDisks(images);
+        if (!disks) {
+            throw CommandFailed(disks.error().message);
+        }
+        for (const DiskDescriptor& disk : *disks) {
+            if (disk.DeviceID == source || (!images.empty() && disk.MediaType == kDiskImageMedia)) {
+                ReaderContext::process().physicalDriveNames.assign(*disks);
+                return disk.DeviceID;
+            }
+        }
+    }
+    throw CommandFailed(fmt::format("{}: cannot be given a disk number", source));
+}
+
 void runRead(const ReadOptions& options) {
     if (auto status = SectorReader::probe(options.source); !status) {
         throw CommandFailed(status.error().message);
     }
     const SectorReader reader;
+    const std::string deviceName = reader.context().platformFlag() == PlatformFlag::F
+                                       ? numberForLegacyRoad(options.source)
+                                       : options.source;
     std::vector<std::byte> buffer(std::size_t{kMaxRun} * kSectorSize);
     bool allRead = true;
     for (std::uint64_t done = 0; done < options.count;) {
@@ -35,8 +59,8 @@ void runRead(const ReadOptions& options) {
             static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxRun, options.count - done));
         const std::size_t bytes = std::size_t{run} * kSectorSize;
         std::fill_n(buffer.begin(), bytes, std::byte{0});
-        allRead = reader.ReadSectors(options.source, options.lba + done, run, buffer.data()) != 0 &&
-                  allRead;
+        allRead =
+            reader.ReadSectors(deviceName, options.lba + done, run, buffer.data()) != 0 && allRead;
         if (std::fwrite(buffer.data(), 1, bytes, stdout) != bytes) {
             throw CommandFailed("cannot write to standard output");
         }
