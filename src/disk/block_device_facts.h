@@ -14,7 +14,7 @@ struct BlockDeviceFacts {
     bool image = false;      // a disk image file rather than a block device
     std::string devicePath;  // /dev/sda, or the image's absolute path
     std::string sysfsPath;   // /devices/.../block/sda (empty for images)
-    bool removable = false;  // sysfs "removable"
+    bool removable = false;  // sysfs "removable", or an SD card
     std::uint64_t sizeInBytes = 0;
     std::uint32_t logicalSectorSize = 0;  // 0 when unknown
     std::optional<std::uint32_t> heads;   // the kernel's CHS view, where it has one

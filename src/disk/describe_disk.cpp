@@ -81,8 +81,9 @@ DiskDescriptor describeDisk(const BlockDeviceFacts& facts, std::size_t diskNumbe
     // Field             Linux source
     // ----------------  -----------------------------------------------------------------
     // Index             the disk number: block devices in kernel-name order, then images
-    // MediaType         sysfs "removable": 1 -> "Removable media other than floppy",
-    //                   0 -> "Fixed hard disk media"; an image file -> "Disk Image"
+    // MediaType         sysfs "removable" = 1 or an SD card (device/type "SD") ->
+    //                   "Removable media other than floppy", else "Fixed hard disk media";
+    //                   an image file -> "Disk Image"
     // Model             device/vendor + device/model (device/name on SD/MMC); the vendor
     //                   is left out when it is "ATA" or a bus id; no model: the driver
     //                   name (virtio_blk); an image: its file name

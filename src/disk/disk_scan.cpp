@@ -84,7 +84,8 @@ BlockDeviceFacts gatherFacts(const DiskScanOptions& options, const std::string& 
     BlockDeviceFacts facts;
     facts.devicePath = (options.deviceRoot / name).string();
     facts.sysfsPath = sysfsDevicePath(options.sysfsRoot, block);
-    facts.removable = attribute(block / "removable") == "1";
+    // SD cards are memory cards even where the reader reports them as fixed (mmcblk).
+    facts.removable = attribute(block / "removable") == "1" || attribute(device / "type") == "SD";
     facts.vendor = attribute(device / "vendor");
     facts.model = firstAttribute(device, {"model", "name"});
     facts.revision = firstOf(
