@@ -20,7 +20,8 @@
 namespace qvx {
 
 // A run that could not be read in one request: offered to the partition code, which decides
-// whether it means that the partition table cannot be read.
+// whether it means that the partition table cannot be read. The device name lives only as
+// long as the call; a hook that keeps it copies it.
 struct UnreadableRun {
     std::string_view deviceName;
     std::uint64_t lba = 0;

@@ -30,6 +30,10 @@ class SectorReader {
     // sector by sector, so every sector that can be read alone holds its data; the others
     // keep what the buffer held. The device is opened read-only inside the call and closed
     // before it returns; no state is kept between calls.
+    //
+    // On the legacy road the disk number behind `deviceName` comes from the context's
+    // PhysicalDriveNames. Only disks 0 to 3 have BIOS drive numbers: a read of disks 4 to 9,
+    // or of a device the table does not hold, reads nothing and returns 0.
     std::int32_t ReadSectors(const std::string& deviceName, std::uint64_t lba, std::uint32_t count,
                              std::byte* buffer) const;
 

@@ -182,7 +182,8 @@ TEST_F(DiskListOnAFakeMachine, FillsEachFieldFromSysfsAndUdev) {
 TEST_F(DiskListOnAFakeMachine, TakesTheSizeFromTheDeviceWhereItOpens) {
     fs::create_directories(sysfs.dev());
     test::makeImage(sysfs.dev() / "sdb", 2048 * 512);  // the card in the reader, 1 MiB
-    const DiskDescriptor* reader = findDisk(list(), 3);
+    const auto disks = list();
+    const DiskDescriptor* reader = findDisk(disks, 3);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->TotalSectors, 2048U);
 }
