@@ -1,8 +1,10 @@
 // Thumbnails of camera-sized JPEGs (24 MP, quality 90), pictures per second: with and without
 // an embedded EXIF thumbnail, on one thread and on the pool of all cores, against decoding the
-// whole picture at full size (what a thumbnailer without scaled decoding does).
+// whole picture at full size (what a thumbnailer without scaled decoding does). Rates are by
+// wall time; the CPU column is the CPU time of the whole process (all threads), which stays
+// meaningful on a machine that other work shares.
 //
-//   build/bin/thumbs_bench --benchmark_counters_tabular=true
+//   build/bin/thumbs_bench --benchmark_counters_tabular=true --benchmark_min_time=2
 #include <cstdint>
 #include <vector>
 
@@ -147,10 +149,24 @@ void Pool(benchmark::State& state) {
                                                     : std::thread::hardware_concurrency();
 }
 
-BENCHMARK(FullSizeDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FullSizeDecode)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(OneThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 // Second argument: workers, 0 = one per core.
-BENCHMARK(Pool)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Pool)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qvx
