@@ -73,6 +73,7 @@ void ThumbnailPipeline::finish() {
     {
         std::unique_lock lock(mutex_);
         closed_ = true;
+        progressed_.notify_all();  // a pass still waiting for room drops its picture now
         progressed_.wait(lock, [&] { return picturesInFlight_ == 0; });
         workersStopping_ = true;
     }

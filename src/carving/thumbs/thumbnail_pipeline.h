@@ -26,14 +26,16 @@ namespace qvx {
 // save them at once; one that keeps only the sectors drops them.
 struct ThumbnailedPicture {
     FinishedPicture picture;
-    Thumbnail thumbnail;  // image null when thumbnails are off
+    Thumbnail thumbnail;  // image null when thumbnails are off, or out of memory
 };
 
 class ThumbnailPipeline final : public PictureSink {
   public:
     // Called for every picture, in ItemIndex order, one call at a time, on one of the pool's
     // threads (on the caller's thread when thumbnails are off). It must not call back into the
-    // pipeline. An exception it throws ends the deliveries and comes out of finish().
+    // pipeline, nor wait for the thread that calls finish() (a blocking hand-over to the GUI
+    // thread while the GUI thread waits in finish() would never end). An exception it throws
+    // ends the deliveries and comes out of finish().
     using Delivery = std::function<void(ThumbnailedPicture)>;
     using Decoder = std::function<Thumbnail(std::span<const std::byte>)>;
 
