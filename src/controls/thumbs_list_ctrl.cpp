@@ -1,0 +1,114 @@
+#include "controls/thumbs_list_ctrl.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace qvx {
+
+namespace {
+
+constexpr int kThumbnailsPerFollow = 3;
+constexpr int kLinesPerFollow = 6;
+constexpr int kGridMargin = 20;
+
+int gScrollFollowCounter = 0;
+
+}  // namespace
+
+CThumbsListCtrl::CThumbsListCtrl(QWidget* parent)
+    : QListView(parent),
+      model_(new ThumbnailModel(this)),
+      saveAction_(new QAction(QStringLiteral("Save"), this)),
+      saveAllAction_(new QAction(QStringLiteral("Save All"), this)) {
+    setViewMode(QListView::IconMode);
+    // A static grid of equal cells lays out tens of thousands of items in one quick pass.
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setWrapping(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setIconSize(ThumbnailModel::kThumbnailSize);
+    setGridSize(
+        QSize(ThumbnailModel::kThumbnailSize.width() + kGridMargin,
+              ThumbnailModel::kThumbnailSize.height() + fontMetrics().height() + kGridMargin));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(model_);
+
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                countAddedThumbnails(last - first + 1);
+            });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit pictureActivated(index.row()); });
+    connect(saveAction_, &QAction::triggered, this, [this] { emit saveRequested(selectedRows()); });
+    connect(saveAllAction_, &QAction::triggered, this, &CThumbsListCtrl::saveAllRequested);
+}
+
+void CThumbsListCtrl::addThumbnail(ThumbnailItem item) {
+    model_->append(std::move(item));
+}
+
+void CThumbsListCtrl::addThumbnails(std::vector<ThumbnailItem> items) {
+    model_->append(std::move(items));
+}
+
+void CThumbsListCtrl::clear() {
+    model_->clear();
+}
+
+QList<int> CThumbsListCtrl::selectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int CThumbsListCtrl::scrollFollowCounter() {
+    return gScrollFollowCounter;
+}
+
+void CThumbsListCtrl::countAddedThumbnails(int added) {
+    for (int i = 0; i < added; ++i) {
+        if (++gScrollFollowCounter == kThumbnailsPerFollow) {
+            gScrollFollowCounter = 0;
+            // Scrolled later, once the view has laid out what was just added.
+            QMetaObject::invokeMethod(this, &CThumbsListCtrl::scrollToFollow, Qt::QueuedConnection);
+        }
+    }
+}
+
+void CThumbsListCtrl::scrollToFollow() {
+    executeDelayedItemsLayout();
+    for (int line = 0; line < kLinesPerFollow; ++line) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+}
+
+int CThumbsListCtrl::lineStep() const {
+    return std::max(1, gridSize().height() / kLinesPerFollow);
+}
+
+void CThumbsListCtrl::updateGeometries() {
+    QListView::updateGeometries();
+    verticalScrollBar()->setSingleStep(lineStep());
+}
+
+void CThumbsListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    saveAction_->setEnabled(selectionModel()->hasSelection());
+    saveAllAction_->setEnabled(model_->count() > 0);
+    QMenu menu(this);
+    menu.addAction(saveAction_);
+    menu.addAction(saveAllAction_);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace qvx

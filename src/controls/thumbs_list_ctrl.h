@@ -1,0 +1,63 @@
+// The gallery of a picture search: an icon view of the found pictures, each a 100 x 80
+// thumbnail with its name under it, in the order they were found.
+//
+// While a search runs the view follows the newest pictures: after every third thumbnail added
+// it scrolls six lines down (a line is a sixth of a row). The count of thumbnails towards that
+// third is one counter for the whole program; neither clear() nor a new search resets it.
+//
+// Double-clicking a picture emits pictureActivated(); the context menu offers "Save" for the
+// selected pictures and "Save All", which emit saveRequested() and saveAllRequested().
+#pragma once
+
+#include "controls/thumbnail_model.h"
+
+#include <QList>
+#include <QListView>
+
+#include <vector>
+
+class QAction;
+
+namespace qvx {
+
+class CThumbsListCtrl : public QListView {
+    Q_OBJECT
+
+  public:
+    explicit CThumbsListCtrl(QWidget* parent = nullptr);
+
+    ThumbnailModel* thumbnails() const { return model_; }
+    void addThumbnail(ThumbnailItem item);
+    void addThumbnails(std::vector<ThumbnailItem> items);
+    // Removes every picture (Back from the search page).
+    void clear();
+    int imageCount() const { return model_->count(); }
+
+    // Selected rows, in ascending order.
+    QList<int> selectedRows() const;
+    QAction* saveAction() const { return saveAction_; }
+    QAction* saveAllAction() const { return saveAllAction_; }
+
+    // Thumbnails added since the view last scrolled to follow them (0, 1 or 2).
+    static int scrollFollowCounter();
+
+  signals:
+    void pictureActivated(int row);
+    void saveRequested(const QList<int>& rows);
+    void saveAllRequested();
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void updateGeometries() override;
+
+  private:
+    void countAddedThumbnails(int added);
+    void scrollToFollow();
+    int lineStep() const;
+
+    ThumbnailModel* model_;
+    QAction* saveAction_;
+    QAction* saveAllAction_;
+};
+
+}  // namespace qvx
