@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kLeftTextInset = 2;
 constexpr int kRightTextInset = 3;
+constexpr int kDefaultMarqueeIntervalMs = 30;
 
 QColor setColor(QColor& member, const QColor& color, QWidget& widget) {
     const QColor previous = std::exchange(member, color);
@@ -145,7 +146,7 @@ bool CTextProgressCtrl::setMarquee(bool on, int intervalMs) {
             marqueeTimer_ = new QTimer(this);
             connect(marqueeTimer_, &QTimer::timeout, this, &CTextProgressCtrl::advanceMarquee);
         }
-        marqueeTimer_->start(std::max(intervalMs, 1));
+        marqueeTimer_->start(intervalMs > 0 ? intervalMs : kDefaultMarqueeIntervalMs);
     } else {
         if (marqueeTimer_ != nullptr) {
             marqueeTimer_->stop();

@@ -66,7 +66,8 @@ class CTextProgressCtrl : public QWidget {
     TextAlignment textAlignment() const { return alignment_; }
 
     // Marquee mode: a block of the given percent of the bar's length moves to and fro, one
-    // position per timer tick. Switching the mode on or off hides the percentage.
+    // position per timer tick (every intervalMs, 30 ms when it is 0). Switching the mode on or
+    // off hides the percentage.
     int setMarqueeBlock(int percent);
     bool setMarquee(bool on, int intervalMs);
     bool isMarquee() const { return marquee_; }

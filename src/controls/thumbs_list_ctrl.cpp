@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace qvx {
 
@@ -80,17 +81,22 @@ void CThumbsListCtrl::countAddedThumbnails(int added) {
     for (int i = 0; i < added; ++i) {
         if (++gScrollFollowCounter == kThumbnailsPerFollow) {
             gScrollFollowCounter = 0;
-            // Scrolled later, once the view has laid out what was just added.
-            QMetaObject::invokeMethod(this, &CThumbsListCtrl::scrollToFollow, Qt::QueuedConnection);
+            // Scrolled later, once the view has laid out what was just added. Requests that
+            // pile up before then are made as one move: the same place, one repaint.
+            if (pendingFollowLines_ == 0) {
+                QMetaObject::invokeMethod(this, &CThumbsListCtrl::scrollToFollow,
+                                          Qt::QueuedConnection);
+            }
+            pendingFollowLines_ += kLinesPerFollow;
         }
     }
 }
 
 void CThumbsListCtrl::scrollToFollow() {
+    const int lines = std::exchange(pendingFollowLines_, 0);
     executeDelayedItemsLayout();
-    for (int line = 0; line < kLinesPerFollow; ++line) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + lines * bar->singleStep());
 }
 
 int CThumbsListCtrl::lineStep() const {

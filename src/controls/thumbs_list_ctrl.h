@@ -58,6 +58,7 @@ class CThumbsListCtrl : public QListView {
     ThumbnailModel* model_;
     QAction* saveAction_;
     QAction* saveAllAction_;
+    int pendingFollowLines_ = 0;
 };
 
 }  // namespace qvx
