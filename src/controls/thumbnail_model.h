@@ -3,7 +3,9 @@
 //
 // Thumbnails are kept as 24-bit RGB (24,000 bytes each) and turned into a pixmap only when an
 // item is painted, on the GUI thread; a search of 20,000 pictures stays under 30 KB a picture.
-// Only the GUI thread touches the model: workers hand their items over by queued signal.
+// Only the GUI thread touches the model: workers hand their items over by queued signal. A
+// thumbnail that already comes as opaque Format_RGB888 (convert it on the worker) is kept as
+// it is, sparing the GUI thread the conversion.
 #pragma once
 
 #include <QAbstractListModel>
