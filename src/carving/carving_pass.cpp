@@ -13,10 +13,11 @@ namespace qvx {
 namespace {
 
 constexpr std::size_t kWindowBytes = std::size_t{kCarvingWindowSectors} * kSectorSize;
-// A picture's buffer is reserved at its type's maximum size so that it rarely grows; the
-// reservation is address space, not memory, but a table value far beyond any picture must not
-// ask for gigabytes of it.
-constexpr std::int64_t kLargestReservation = std::int64_t{256} << 20;
+// A picture's buffer is reserved up front so that it rarely grows, but at most at 16 MiB: a
+// reservation beyond the C library's largest heap block (32 MiB) is a fresh mapping every
+// time, whose pages are faulted in anew for every picture and cost a third of a search's
+// time; smaller blocks are reused from picture to picture. Larger pictures grow the buffer.
+constexpr std::int64_t kLargestReservation = std::int64_t{16} << 20;
 
 int progressPercent(std::uint64_t cur, std::uint64_t end) {
     // cur * 100 / end without overflowing for any 64-bit sector number.
@@ -58,6 +59,13 @@ class Collector {
             }
         }
         flushRun(window);
+    }
+
+    // Finishes the picture still being collected, if there is one.
+    void finishOpen() {
+        if (open_) {
+            finish({});
+        }
     }
 
     std::uint64_t finished() const { return finished_; }
@@ -178,6 +186,9 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
         cur += kCarvingWindowSectors;
     }
 
+    if (!result.stopped) {
+        collector.finishOpen();
+    }
     result.picturesFinished = collector.finished();
     result.nextItemIndex = collector.itemIndex();
     return result;

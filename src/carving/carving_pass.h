@@ -8,7 +8,8 @@
 // finished; the sector that did not fit starts nothing and belongs to no picture). The
 // collection carries over from one window to the next. Nothing else confirms or ends a
 // picture: no end marker, no header field, no file system. A picture still open when the
-// range ends is dropped.
+// range ends is finished with what it holds, like one cut at its maximum size: its sectors
+// were all read, and dropping it would lose the last picture of every disk.
 //
 // Every finished picture leaves through PictureSink::AddThumbnail, in ItemIndex order, on the
 // calling thread. The sectors from the range's end up to the end of its last window are

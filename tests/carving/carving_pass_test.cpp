@@ -104,30 +104,36 @@ TEST(CarvingPass, CollectionRules) {
          {{0, A}, {5, A}, {7, A}},
          {0, 12},
          {{0, 2, "VOKA00001.a"}, {5, 2, "VOKA00002.a"}, {7, 2, "VOKA00003.a"}}},
-        {"the next signature finishes a picture and starts the next; the open one is dropped",
+        {"the next signature finishes a picture and starts the next",
          ab,
          10,
          {{1, A}, {4, B}, {6, A}},
          {0, 10},
-         {{1, 3, "VOKA00001.a"}, {4, 2, "VOKA00002.b"}}},
+         {{1, 3, "VOKA00001.a"}, {4, 2, "VOKA00002.b"}, {6, 4, "VOKA00003.a"}}},
+        {"the picture open at the end of the source is finished with what it holds",
+         ab,
+         3000,
+         {{2990, A}},
+         {0, 3000},
+         {{2990, 10, "VOKA00001.a"}}},
         {"a signature right after the start finishes the picture at 512 bytes",
          ab,
          10,
          {{3, A}, {4, A}, {8, B}},
          {0, 10},
-         {{3, 1, "VOKA00001.a"}, {4, 4, "VOKA00002.a"}}},
+         {{3, 1, "VOKA00001.a"}, {4, 4, "VOKA00002.a"}, {8, 2, "VOKA00003.b"}}},
         {"a signature embedded inside a picture cuts it",
          ab,
          40,
-         {{0, A}, {20, B}, {30, A}},
+         {{0, A}, {20, B}},
          {0, 40},
-         {{0, 20, "VOKA00001.a"}, {20, 10, "VOKA00002.b"}}},
+         {{0, 20, "VOKA00001.a"}, {20, 20, "VOKA00002.b"}}},
         {"a picture runs across windows",
          ab,
          3000,
          {{1000, A}, {2100, B}, {2200, A}},
-         {0, 3000},
-         {{1000, 1100, "VOKA00001.a"}, {2100, 100, "VOKA00002.b"}}},
+         {0, 2200},
+         {{1000, 1100, "VOKA00001.a"}, {2100, 100, "VOKA00002.b"}, {2200, 800, "VOKA00003.a"}}},
         {"an empty signature makes every sector from the first match on a picture",
          entry(".a", "1000000", "AA") + entry(".e", "1000000", ""),
          5,
@@ -136,19 +142,20 @@ TEST(CarvingPass, CollectionRules) {
          {{0, 1, "VOKA00001.e"},
           {1, 1, "VOKA00002.a"},
           {2, 1, "VOKA00003.e"},
-          {3, 1, "VOKA00004.e"}}},
+          {3, 1, "VOKA00004.e"},
+          {4, 1, "VOKA00005.e"}}},
         {"a range shorter than a window is examined as a whole window",
          ab,
          2048,
          {{5, A}, {600, B}, {1500, A}},
          {0, 10},
-         {{5, 595, "VOKA00001.a"}}},
+         {{5, 595, "VOKA00001.a"}, {600, 424, "VOKA00002.b"}}},
         {"a range starts where it says, not at a window boundary",
          ab,
          3000,
          {{1029, B}, {1030, A}, {2000, B}, {2060, A}},
          {1030, 1040},
-         {{1030, 970, "VOKA00001.a"}}},
+         {{1030, 970, "VOKA00001.a"}, {2000, 54, "VOKA00002.b"}}},
         {"nothing matches: nothing is found", ab, 2000, {}, {0, 2000}, {}},
         {"an empty table finds nothing", "", 2000, {{3, A}}, {0, 2000}, {}},
     };
@@ -217,11 +224,11 @@ TEST(CarvingPass, ThoroughItemsFollowTheGeneralOnes) {
         std::vector<std::int32_t> indexes;
     };
     const Case cases[] = {
-        {"General only", nullptr, {"VOKA00001.a", "VOKA00002.a"}, {0, 1}},
+        {"General only", nullptr, {"VOKA00001.a", "VOKA00002.a", "VOKA00003.a"}, {0, 1, 2}},
         {"General then Thorough",
          &thorough,
-         {"VOKA00001.a", "VOKA00002.a", "MEXU00001.b"},
-         {0, 1, 2}},
+         {"VOKA00001.a", "VOKA00002.a", "VOKA00003.a", "MEXU00001.b", "MEXU00002.b"},
+         {0, 1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         MemorySectorSource source(disk);
@@ -236,7 +243,7 @@ TEST(CarvingPass, ThoroughItemsFollowTheGeneralOnes) {
         }
         EXPECT_EQ(names, c.names) << c.what;
         EXPECT_EQ(indexes, c.indexes) << c.what;
-        EXPECT_EQ(result.general.nextItemIndex, 2) << c.what;
+        EXPECT_EQ(result.general.nextItemIndex, 3) << c.what;
         const bool thoroughRan =
             std::count(observer.texts.begin(), observer.texts.end(),
                        std::pair{TextField::SearchModeLabel,
@@ -248,7 +255,7 @@ TEST(CarvingPass, ThoroughItemsFollowTheGeneralOnes) {
     MemorySectorSource source(disk);
     RecordingSink sink;
     runPictureSearch(source, {0, 40}, {}, &thorough, sink, silentObserver());
-    ASSERT_EQ(sink.pictures.size(), 1u);
+    ASSERT_EQ(sink.pictures.size(), 2u);
     EXPECT_EQ(sink.pictures[0].itemIndex, 0);
     EXPECT_EQ(sink.pictures[0].name, "MEXU00001.b");
 }
@@ -315,8 +322,9 @@ TEST(CarvingPass, SectorNumbersAre64Bit) {
     const std::uint64_t start = std::uint64_t{1} << 32;
     runCarvingPass(source, {start, start + 20}, tableOf(entry(".a", "1000000", "AA")),
                    PassKind::General, 0, sink, observer);
-    ASSERT_EQ(sink.pictures.size(), 1u);
+    ASSERT_EQ(sink.pictures.size(), 2u);
     EXPECT_EQ(sink.pictures[0].firstSector, FarSource::kFirst);
+    EXPECT_EQ(sink.pictures[1].firstSector, FarSource::kSecond);
     EXPECT_EQ(sink.pictures[0].bytes.size(), 4u * kSectorSize);
     EXPECT_EQ(observer.texts[2].second, "Sectors  4294967296 of 4294967316");
 }
