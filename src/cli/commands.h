@@ -18,5 +18,6 @@ void addReadCommand(CLI::App& app);
 void addPartitionsCommand(CLI::App& app);
 void addFindPartitionsCommand(CLI::App& app);
 void addDisksCommand(CLI::App& app);
+void addCarveCommand(CLI::App& app);
 
 }  // namespace qvx::cli

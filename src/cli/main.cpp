@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     qvx::cli::addReadCommand(app);
     qvx::cli::addPartitionsCommand(app);
     qvx::cli::addFindPartitionsCommand(app);
+    qvx::cli::addCarveCommand(app);
     qvx::cli::reportDiskErrorsOnStderr();
 
     try {

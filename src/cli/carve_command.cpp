@@ -1,0 +1,232 @@
+// `qvx carve SOURCE`: the picture search over a disk or image, from the command line.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include "carving/carving_pass.h"
+#include "carving/save_destination.h"
+#include "carving/signature_table.h"
+#include "carving/thumbs/thumbnail.h"
+#include "carving/thumbs/thumbnail_pipeline.h"
+#include "cli/carve_output.h"
+#include "cli/commands.h"
+#include "cli/progress_line.h"
+#include "disk/sector_reader.h"
+
+namespace qvx::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CarveOptions {
+    std::string source;
+    std::optional<std::uint64_t> start;
+    std::optional<std::uint64_t> end;
+    bool thorough = false;
+    std::string saveFolder;
+    std::string thumbnailFolder;
+    bool json = false;
+    bool noThumbnails = false;
+};
+
+// Ctrl-C (or SIGTERM) asks the search to stop: it ends within one window and keeps what it
+// found. The handler only sets a flag (all a signal handler may safely do); the observer,
+// called by the pass after every window, turns it into a stop request.
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int /*signal*/) {
+    interrupted.store(true);
+}
+
+class InterruptHandler {
+  public:
+    InterruptHandler() {
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &previousInt_);
+        ::sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~InterruptHandler() {
+        ::sigaction(SIGINT, &previousInt_, nullptr);
+        ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    InterruptHandler(const InterruptHandler&) = delete;
+    InterruptHandler& operator=(const InterruptHandler&) = delete;
+
+  private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+class StoppableProgress final : public EngineObserver {
+  public:
+    StoppableProgress(ProgressLine& line, std::stop_source& stop) : line_(line), stop_(stop) {}
+    void onText(TextField field, std::string_view text) override {
+        checkInterrupt();
+        line_.onText(field, text);
+    }
+    void onProgress(int percent, std::string_view barText) override {
+        checkInterrupt();
+        line_.onProgress(percent, barText);
+    }
+
+  private:
+    void checkInterrupt() {
+        if (interrupted.load()) {
+            stop_.request_stop();
+        }
+    }
+    ProgressLine& line_;
+    std::stop_source& stop_;
+};
+
+SignatureTable loadTable(std::string_view fileName) {
+    SignatureTable table;
+    if (auto status = loadSignatureTableBesideExecutable(fileName, table); !status) {
+        fmt::print(stderr, "qvx: warning: {}\n", status.error().message);
+    }
+    return table;
+}
+
+// A folder that pictures or thumbnails go into: checked against the source before anything
+// is read, then created.
+fs::path prepareFolder(const std::string& source, const std::string& folder) {
+    if (auto status = checkSaveDestination(source, folder); !status) {
+        throw CommandFailed(status.error().message);
+    }
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        throw CommandFailed(fmt::format("cannot create {}: {}", folder, error.message()));
+    }
+    return folder;
+}
+
+SectorRange chooseRange(const CarveOptions& options, std::uint64_t sectors) {
+    const SectorRange range{options.start.value_or(0), options.end.value_or(sectors)};
+    if (range.end > sectors) {
+        throw CommandFailed(fmt::format("--end {} is past the end of {} ({} sectors)", range.end,
+                                        options.source, sectors));
+    }
+    if (range.start >= range.end) {
+        throw CommandFailed(fmt::format("--start {} must be below --end {} ({} has {} sectors)",
+                                        range.start, range.end, options.source, sectors));
+    }
+    return range;
+}
+
+void runCarve(const CarveOptions& options) {
+    if (auto status = SectorReader::probe(options.source); !status) {
+        throw CommandFailed(status.error().message);
+    }
+    const auto size = SectorReader::sizeInBytes(options.source);
+    if (!size) {
+        throw CommandFailed(size.error().message);
+    }
+    const std::uint64_t sectors = *size / kSectorSize;
+    if (sectors == 0) {
+        throw CommandFailed(fmt::format("{} holds no whole sector", options.source));
+    }
+    const SectorRange range = chooseRange(options, sectors);
+
+    CarveOutputOptions outputOptions;
+    outputOptions.json = options.json;
+    if (!options.saveFolder.empty()) {
+        outputOptions.saveFolder = prepareFolder(options.source, options.saveFolder);
+    }
+    if (!options.thumbnailFolder.empty()) {
+        outputOptions.thumbnailFolder = prepareFolder(options.source, options.thumbnailFolder);
+    }
+    struct stat sourceInfo {};
+    if (::stat(options.source.c_str(), &sourceInfo) == 0) {
+        outputOptions.sourceDevice = sourceInfo.st_dev;
+        outputOptions.sourceInode = sourceInfo.st_ino;
+    }
+
+    const SignatureTable general = loadTable(kGeneralTableFile);
+    const std::optional<SignatureTable> thorough =
+        options.thorough ? std::optional(loadTable(kThoroughTableFile)) : std::nullopt;
+
+    ProgressLine progress;
+    CarveOutput output(outputOptions, progress);
+    std::stop_source stop;
+    ThumbnailPipeline::Options pipelineOptions;
+    pipelineOptions.makeThumbnails = !options.noThumbnails;
+    if (pipelineOptions.makeThumbnails) {
+        QuietDecoderWarnings();
+    }
+    ThumbnailPipeline pipeline(
+        [&](ThumbnailedPicture item) {
+            try {
+                output.deliver(std::move(item));
+            } catch (...) {
+                stop.request_stop();  // nothing more can be delivered: stop reading
+                throw;
+            }
+        },
+        pipelineOptions);
+
+    const InterruptHandler interruptHandler;
+    StoppableProgress observer(progress, stop);
+    const auto started = std::chrono::steady_clock::now();
+    const SectorReader reader;
+    DeviceSectorSource device(reader, options.source, sectors);
+    const SearchResult result =
+        runPictureSearch(device, range, general, thorough ? &*thorough : nullptr, pipeline,
+                         observer, stop.get_token());
+    pipeline.finish();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    progress.finish();
+    output.writeContactSheet();
+    std::fflush(stdout);
+
+    const bool stopped = result.general.stopped || result.thorough.stopped;
+    output.printSummary(options.json ? stderr : stdout, {range.start, range.end, elapsed, stopped});
+    if (stopped) {
+        throw CommandFailed("the search was stopped before the end of the range");
+    }
+}
+
+}  // namespace
+
+void addCarveCommand(CLI::App& app) {
+    auto options = std::make_shared<CarveOptions>();
+    auto* cmd = app.add_subcommand(
+        "carve",
+        "Find pictures in the raw sectors of a disk or image by their signatures (the source is "
+        "only read)");
+    cmd->add_option("source", options->source, "Block device or disk image")->required();
+    cmd->add_option("--start", options->start, "First sector (default 0)");
+    cmd->add_option("--end", options->end,
+                    "Sector to stop before (default: the end of the source)");
+    cmd->add_flag("--thorough", options->thorough,
+                  "Also run the Thorough pass (TarvicAdv.dll) after the General one");
+    cmd->add_option("--save", options->saveFolder,
+                    "Save every picture found into this folder, cut at its real end (refused on "
+                    "the disk being searched)");
+    auto* thumbnails = cmd->add_option(
+        "--thumbnails", options->thumbnailFolder,
+        "Write the 100 x 80 thumbnails as PNG into this folder, with an index.html contact sheet");
+    cmd->add_flag("--json", options->json,
+                  "Print one JSON record per picture on stdout (the summary goes to stderr)");
+    cmd->add_flag("--no-thumbnails", options->noThumbnails,
+                  "Do not decode thumbnails at all (fastest)")
+        ->excludes(thumbnails);
+    cmd->callback([options] { runCarve(*options); });
+}
+
+}  // namespace qvx::cli

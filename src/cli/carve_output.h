@@ -1,0 +1,69 @@
+// What `qvx carve` does with each picture the search delivers: save it (cut at its real end),
+// print it as a JSON record, write its thumbnail; and the tallies for the closing summary.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "carving/thumbs/thumbnail_pipeline.h"
+#include "cli/progress_line.h"
+
+namespace qvx::cli {
+
+struct CarveOutputOptions {
+    std::optional<std::filesystem::path> saveFolder;
+    std::optional<std::filesystem::path> thumbnailFolder;
+    bool json = false;
+    // The source's file identity: a picture is never written over the source itself.
+    dev_t sourceDevice = 0;
+    ino_t sourceInode = 0;
+};
+
+class CarveOutput {
+  public:
+    CarveOutput(CarveOutputOptions options, ProgressLine& progress);
+
+    // One picture with its thumbnail (null when thumbnails are off). Called one at a time, in
+    // ItemIndex order. Throws CommandFailed when a file cannot be written.
+    void deliver(ThumbnailedPicture item);
+
+    // index.html in the thumbnail folder: the thumbnails with their names under them.
+    void writeContactSheet() const;
+
+    struct Scan {
+        std::uint64_t firstSector = 0;
+        std::uint64_t endSector = 0;
+        std::chrono::duration<double> elapsed{};
+        bool stopped = false;
+    };
+    void printSummary(std::FILE* out, const Scan& scan) const;
+
+  private:
+    void save(const FinishedPicture& picture, std::size_t length) const;
+    void printJson(const ThumbnailedPicture& item, std::size_t length) const;
+    void writeThumbnail(const ThumbnailedPicture& item);
+
+    struct Tally {
+        std::uint64_t pictures = 0;
+        std::uint64_t bytes = 0;
+    };
+
+    CarveOutputOptions options_;
+    ProgressLine& progress_;
+    bool measureEnds_;  // the real ends are found only when something needs them
+    std::map<std::string, Tally> byType_;
+    std::uint64_t pictures_ = 0;
+    std::uint64_t savedBytes_ = 0;
+    std::map<PictureOrigin, std::uint64_t> origins_;
+    std::vector<std::string> thumbnailNames_;
+};
+
+}  // namespace qvx::cli

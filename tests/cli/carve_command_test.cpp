@@ -1,0 +1,212 @@
+// `qvx carve` as a user runs it: the built program over a small image with known pictures.
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "fixtures/temp_dir.h"
+#include "qvx_runner.h"
+#include "sample_card.h"
+
+namespace qvx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class CarveCommand : public ::testing::Test {
+  protected:
+    CarveCommand() : card(makeSampleCard(dir / "card.img")) {}
+    const PlacedPicture& picture(std::string_view what) const {
+        for (const auto& p : card.pictures) {
+            if (p.what == what) {
+                return p;
+            }
+        }
+        throw std::logic_error("no such sample picture");
+    }
+    TempDir dir;
+    SampleCard card;
+};
+
+TEST_F(CarveCommand, SavesEveryPictureByteForByte) {
+    const auto run = runQvx({"carve", card.image.string(), "--thorough", "--save",
+                             (dir / "out").string(), "--no-thumbnails"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The General table knows JPEG, PNG and GIF; the Thorough one JPEG (loosely) and BMP. A
+    // picture's collected bytes run on to the next signature, a saved one ends where it ends.
+    const std::map<std::string, std::string> expected = {
+        {"VOKA00001.jpg", "EXIF JPEG"},  {"VOKA00002.png", "PNG"},       {"VOKA00003.gif", "GIF"},
+        {"VOKA00004.jpg", "plain JPEG"}, {"MEXU00001.jpg", "EXIF JPEG"}, {"MEXU00002.bmp", "BMP"},
+        {"MEXU00003.jpg", "plain JPEG"},
+    };
+    std::set<std::string> names;
+    for (const auto& [name, what] : expected) {
+        names.insert(name);
+        EXPECT_EQ(fileBytes(dir / "out" / name), picture(what).bytes) << name;
+    }
+    EXPECT_EQ(namesIn(dir / "out"), names);
+    EXPECT_NE(run.out.find("Found 7 pictures"), std::string::npos) << run.out;
+}
+
+TEST_F(CarveCommand, JsonRecordsDescribeEachPicture) {
+    const auto run = runQvx({"carve", card.image.string(), "--json", "--no-thumbnails"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct Want {
+        std::string name;
+        std::string type;
+        std::string what;
+        std::uint64_t collectedSectors;  // up to the next General signature or the end
+    };
+    const auto sectorOf = [&](std::string_view what) { return picture(what).sector; };
+    const Want wants[] = {
+        {"VOKA00001.jpg", "jpg", "EXIF JPEG", sectorOf("PNG") - sectorOf("EXIF JPEG")},
+        {"VOKA00002.png", "png", "PNG", sectorOf("GIF") - sectorOf("PNG")},
+        {"VOKA00003.gif", "gif", "GIF", sectorOf("plain JPEG") - sectorOf("GIF")},
+        {"VOKA00004.jpg", "jpg", "plain JPEG", card.sectors - sectorOf("plain JPEG")},
+    };
+    std::istringstream lines(run.out);
+    std::string line;
+    std::size_t index = 0;
+    for (; std::getline(lines, line); ++index) {
+        ASSERT_LT(index, std::size(wants)) << line;
+        const Want& want = wants[index];
+        const auto record = nlohmann::json::parse(line);
+        EXPECT_EQ(record["name"], want.name);
+        EXPECT_EQ(record["index"], index);
+        EXPECT_EQ(record["first_sector"], sectorOf(want.what)) << want.name;
+        EXPECT_EQ(record["bytes"], want.collectedSectors * 512) << want.name;
+        EXPECT_EQ(record["picture_bytes"], picture(want.what).bytes.size()) << want.name;
+        EXPECT_EQ(record["type"], want.type);
+        EXPECT_FALSE(record["remark"].get<std::string>().empty());
+    }
+    EXPECT_EQ(index, std::size(wants));
+    EXPECT_NE(run.err.find("Found 4 pictures"), std::string::npos) << run.err;
+}
+
+TEST_F(CarveCommand, ThumbnailsAndTheirContactSheet) {
+    const fs::path thumbs = dir / "thumbs";
+    const auto run = runQvx({"carve", card.image.string(), "--thumbnails", thumbs.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream sheetFile(thumbs / "index.html");
+    const std::string sheet(std::istreambuf_iterator<char>(sheetFile), {});
+    std::size_t previous = 0;
+    for (const std::string& name : std::vector<std::string>{"VOKA00001.jpg", "VOKA00002.png",
+                                                            "VOKA00003.gif", "VOKA00004.jpg"}) {
+        const QImage thumbnail(QString::fromStdString((thumbs / (name + ".png")).string()));
+        EXPECT_EQ(thumbnail.size(), QSize(100, 80)) << name;
+        const auto at = sheet.find("<figcaption>" + name + "</figcaption>");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, previous) << name << " out of order";
+        previous = at;
+    }
+    EXPECT_NE(run.out.find("Thumbnails: 1 embedded, 3 decoded, 0 placeholders"), std::string::npos)
+        << run.out;
+}
+
+TEST_F(CarveCommand, FailuresSayWhyAndExitNonZero) {
+    const std::string image = card.image.string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"carve", (dir / "missing.img").string()}, "no such disk or image"},
+        {{"carve", image, "--start", "10", "--end", "10"}, "must be below"},
+        {{"carve", image, "--end", "999999"}, "past the end"},
+        {{"carve", image, "--save", (card.image / "out").string()}, "is not a folder"},
+        {{"carve", image, "--thumbnails", (dir / "t").string(), "--no-thumbnails"}, "excludes"},
+    };
+    for (const auto& c : cases) {
+        const auto run = runQvx(c.arguments);
+        EXPECT_NE(run.exitCode, 0) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "t"));
+}
+
+// A file system on a loop device over an image: saving onto it must be refused both when the
+// device and when the image is searched. Needs root and loop devices; skipped otherwise.
+class LoopMount {
+  public:
+    explicit LoopMount(const fs::path& dir) : mountPoint_(dir / "mnt") {
+        const fs::path image = dir / "fs.img";
+        fs::create_directories(mountPoint_);
+        const fs::path deviceFile = dir / "device";
+        if (::geteuid() != 0 ||
+            std::system(fmt::format("truncate -s 16M '{0}' && mkfs.ext4 -q -F '{0}' >/dev/null "
+                                    "2>&1 && losetup --find --show '{0}' >'{1}' 2>/dev/null",
+                                    image.string(), deviceFile.string())
+                            .c_str()) != 0) {
+            return;
+        }
+        std::ifstream(deviceFile) >> device_;
+        mounted_ =
+            std::system(fmt::format("mount '{}' '{}' 2>/dev/null", device_, mountPoint_.string())
+                            .c_str()) == 0;
+        image_ = image;
+    }
+    ~LoopMount() {
+        if (mounted_) {
+            (void)std::system(fmt::format("umount '{}'", mountPoint_.string()).c_str());
+        }
+        if (!device_.empty()) {
+            (void)std::system(fmt::format("losetup -d '{}'", device_).c_str());
+        }
+    }
+    LoopMount(const LoopMount&) = delete;
+    LoopMount& operator=(const LoopMount&) = delete;
+
+    bool ready() const { return mounted_; }
+    const std::string& device() const { return device_; }
+    const fs::path& image() const { return image_; }
+    const fs::path& mountPoint() const { return mountPoint_; }
+
+  private:
+    fs::path mountPoint_;
+    fs::path image_;
+    std::string device_;
+    bool mounted_ = false;
+};
+
+TEST_F(CarveCommand, RefusesToSaveOnTheDiskBeingSearched) {
+    LoopMount loop(dir.path());
+    if (!loop.ready()) {
+        GTEST_SKIP() << "needs root, losetup and an ext4 mount";
+    }
+    const fs::path onIt = loop.mountPoint() / "found";
+    for (const std::string& source : {loop.device(), loop.image().string()}) {
+        const auto run = runQvx({"carve", source, "--save", onIt.string(), "--no-thumbnails"});
+        EXPECT_EQ(run.exitCode, 1) << source;
+        EXPECT_NE(run.err.find("the disk being searched"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(onIt)) << source;
+    }
+    const auto elsewhere =
+        runQvx({"carve", loop.device(), "--save", (dir / "found").string(), "--no-thumbnails"});
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+}
+
+}  // namespace
+}  // namespace qvx::test
