@@ -69,7 +69,10 @@ class Collector {
     }
 
     std::uint64_t finished() const { return finished_; }
-    std::int32_t itemIndex() const { return itemIndex_; }
+    // Item indexes are 32-bit where they leave the pass; counted wider here so that a search
+    // finding more than 2^31 pictures (an empty signature on a 1 TiB disk) wraps instead of
+    // overflowing.
+    std::int32_t itemIndex() const { return static_cast<std::int32_t>(itemIndex_); }
 
   private:
     void start(const FileType& entry, std::uint64_t sector, std::size_t j) {
@@ -99,7 +102,7 @@ class Collector {
         flushRun(window);
         FinishedPicture picture;
         picture.name = pictureName(kind_, nameCounter_, entry_->extension);
-        picture.itemIndex = itemIndex_;
+        picture.itemIndex = itemIndex();
         picture.firstSector = firstSector_;
         picture.bytes = std::move(bytes_);
         picture.extension = entry_->extension;
@@ -113,7 +116,7 @@ class Collector {
     }
 
     PassKind kind_;
-    std::int32_t itemIndex_;
+    std::int64_t itemIndex_;
     PictureSink& sink_;
     std::uint64_t finished_ = 0;
     std::int64_t nameCounter_ = 0;
