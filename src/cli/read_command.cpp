@@ -1,7 +1,10 @@
 // `qvx read SOURCE --lba N --count K`: raw sectors to stdout, for support and debugging.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,22 @@ std::string numberForLegacyRoad(const std::string& source) {
     throw CommandFailed(fmt::format("{}: cannot be given a disk number", source));
 }
 
+// Straight to the descriptor: a run is far larger than stdio's buffer, which would only split
+// it into two writes.
+void writeAll(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw CommandFailed(fmt::format("cannot write to standard output ({})",
+                                            n < 0 ? std::strerror(errno) : "nothing written"));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+}
+
 void runRead(const ReadOptions& options) {
     if (auto status = SectorReader::probe(options.source); !status) {
         throw CommandFailed(status.error().message);
@@ -61,12 +80,9 @@ void runRead(const ReadOptions& options) {
         std::fill_n(buffer.begin(), bytes, std::byte{0});
         allRead =
             reader.ReadSectors(deviceName, options.lba + done, run, buffer.data()) != 0 && allRead;
-        if (std::fwrite(buffer.data(), 1, bytes, stdout) != bytes) {
-            throw CommandFailed("cannot write to standard output");
-        }
+        writeAll(STDOUT_FILENO, {buffer.data(), bytes});
         done += run;
     }
-    std::fflush(stdout);
     if (!allRead) {
         throw CommandFailed(
             "some sectors could not be read (past the end of the source, or a read error); they "
