@@ -19,22 +19,21 @@ image="$dir/image.img"
 head -c "${size_mib}M" /dev/urandom >"$image"
 sectors=$((size_mib * 2048))
 
-hyperfine --style basic --warmup 3 --runs "$runs" --export-json "$dir/times.json" \
+hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$dir/times.csv" \
     --command-name cat "cat '$image'" \
     --command-name qvx "'$qvx' read '$image' --count $sectors" >&2
 
-python3 - "$dir/times.json" "$size_mib" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-size = int(sys.argv[2])
 # The fastest run is the one least disturbed by other work on the machine; the median is shown
 # beside it. CPU time (user + system) is the least sensitive to a busy machine.
-for name in ("cat", "qvx"):
-    r = results[name]
-    print(f"{name:4} fastest {min(r['times']):.3f} s ({size / min(r['times']):.0f} MiB/s), "
-          f"median {r['median']:.3f} s, cpu {r['user'] + r['system']:.3f} s")
-cat, qvx = results["cat"], results["qvx"]
-print(f"ratio qvx/cat: fastest {min(qvx['times']) / min(cat['times']):.3f}, "
-      f"median {qvx['median'] / cat['median']:.3f}, "
-      f"cpu {(qvx['user'] + qvx['system']) / (cat['user'] + cat['system']):.3f}  (goal <= 1.10)")
-PY
+awk -F, -v size="$size_mib" '
+    NR > 1 { median[$1] = $4; cpu[$1] = $5 + $6; fastest[$1] = $7 }
+    END {
+        for (i = 1; i <= 2; i++) {
+            name = i == 1 ? "cat" : "qvx"
+            printf "%-4s fastest %.3f s (%.0f MiB/s), median %.3f s, cpu %.3f s\n",
+                   name, fastest[name], size / fastest[name], median[name], cpu[name]
+        }
+        printf "ratio qvx/cat: fastest %.3f, median %.3f, cpu %.3f  (goal <= 1.10)\n",
+               fastest["qvx"] / fastest["cat"], median["qvx"] / median["cat"],
+               cpu["qvx"] / cpu["cat"]
+    }' "$dir/times.csv"
