@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Raw read speed: `qvx read` of an image in 1024-sector runs against `cat` of the same image,
 # both from a warm page cache and both writing to /dev/null, so what is measured is the reading
-# road itself. Prints both times and the ratio qvx / cat (goal: at most 1.10).
+# road itself. Prints the ratio qvx / cat (goal: at most 1.10).
 #
-#   bench/read_throughput.sh [QVX_BINARY]     (SIZE_MIB=1024 RUNS=10 by default)
+#   bench/read_throughput.sh [QVX_BINARY]     (SIZE_MIB=1024 RUNS=15 by default)
+#
+# The two commands run alternately, and each qvx run is compared with the cat run just before
+# it, so a machine that gets busier or quieter during the benchmark does not favour either.
 set -euo pipefail
 
 qvx=${1:-build/bin/qvx}
 size_mib=${SIZE_MIB:-1024}
-runs=${RUNS:-10}
+runs=${RUNS:-15}
 [[ -x "$qvx" ]] || { echo "read_throughput: no qvx at $qvx (build it first)" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "read_throughput: hyperfine is missing (scripts/install-deps)" >&2; exit 1; }
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -19,21 +21,37 @@ image="$dir/image.img"
 head -c "${size_mib}M" /dev/urandom >"$image"
 sectors=$((size_mib * 2048))
 
-hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$dir/times.csv" \
-    --command-name cat "cat '$image'" \
-    --command-name qvx "'$qvx' read '$image' --count $sectors" >&2
+# Prints "wall cpu" in seconds for one run of the command given.
+measure() {
+    local TIMEFORMAT='%3R %3U %3S' timing
+    timing=$({ time "$@" >/dev/null; } 2>&1)
+    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' <<<"$timing"
+}
 
-# The fastest run is the one least disturbed by other work on the machine; the median is shown
-# beside it. CPU time (user + system) is the least sensitive to a busy machine.
-awk -F, -v size="$size_mib" '
-    NR > 1 { median[$1] = $4; cpu[$1] = $5 + $6; fastest[$1] = $7 }
+for _ in 1 2 3; do  # warm the cache and both programs
+    cat "$image" >/dev/null
+    "$qvx" read "$image" --count "$sectors" >/dev/null
+done
+for ((i = 0; i < runs; i++)); do
+    echo "$(measure cat "$image") $(measure "$qvx" read "$image" --count "$sectors")"
+done >"$dir/pairs"
+
+# Each line: cat-wall cat-cpu qvx-wall qvx-cpu.
+awk -v size="$size_mib" -v runs="$runs" '
+    function median(values, n,    i, j, t) {
+        for (i = 2; i <= n; i++)
+            for (j = i; j > 1 && values[j - 1] > values[j]; j--) {
+                t = values[j]; values[j] = values[j - 1]; values[j - 1] = t
+            }
+        return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
+    }
+    { catWall[NR] = $1; catCpu[NR] = $2; qvxWall[NR] = $3; qvxCpu[NR] = $4
+      wallRatio[NR] = $3 / $1; cpuRatio[NR] = $2 > 0 ? $4 / $2 : 1 }
     END {
-        for (i = 1; i <= 2; i++) {
-            name = i == 1 ? "cat" : "qvx"
-            printf "%-4s fastest %.3f s (%.0f MiB/s), median %.3f s, cpu %.3f s\n",
-                   name, fastest[name], size / fastest[name], median[name], cpu[name]
-        }
-        printf "ratio qvx/cat: fastest %.3f, median %.3f, cpu %.3f  (goal <= 1.10)\n",
-               fastest["qvx"] / fastest["cat"], median["qvx"] / median["cat"],
-               cpu["qvx"] / cpu["cat"]
-    }' "$dir/times.csv"
+        cw = median(catWall, NR); qw = median(qvxWall, NR)
+        printf "image %d MiB, %d alternating runs each (medians)\n", size, runs
+        printf "cat       %.3f s  %5.0f MiB/s  cpu %.3f s\n", cw, size / cw, median(catCpu, NR)
+        printf "qvx read  %.3f s  %5.0f MiB/s  cpu %.3f s\n", qw, size / qw, median(qvxCpu, NR)
+        printf "ratio qvx/cat: wall %.3f, cpu %.3f  (goal <= 1.10)\n",
+               median(wallRatio, NR), median(cpuRatio, NR)
+    }' "$dir/pairs"
