@@ -1,0 +1,90 @@
+#include "results/sector_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stop_token>
+#include <vector>
+
+#include "core/memory_sector_source.h"
+#include "fixtures/temp_dir.h"
+
+namespace qvx {
+namespace {
+
+// A disk whose every byte tells its own offset (mod 251), so a copy shows where it came from.
+std::vector<std::byte> countingDisk(std::uint64_t sectors) {
+    std::vector<std::byte> disk(sectors * kSectorSize);
+    for (std::size_t i = 0; i < disk.size(); ++i) {
+        disk[i] = static_cast<std::byte>(i % 251);
+    }
+    return disk;
+}
+
+std::vector<std::byte> readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(chars.size());
+    std::transform(chars.begin(), chars.end(), bytes.begin(),
+                   [](char c) { return static_cast<std::byte>(c); });
+    return bytes;
+}
+
+TEST(CopySectorsToFile, CopiesTheRunCutToItsLengthAcrossReadRuns) {
+    test::TempDir dir;
+    const auto disk = countingDisk(3000);
+    MemorySectorSource source(disk);
+    // 1500 sectors and a bit: more than one read run, ending inside a sector.
+    const std::uint64_t first = 7, length = 1500 * 512 + 100;
+    ASSERT_TRUE(copySectorsToFile(source, first, length, dir / "copy.jpg"));
+
+    const auto copy = readAll(dir / "copy.jpg");
+    ASSERT_EQ(copy.size(), length);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), disk.begin() + first * 512));
+}
+
+TEST(CopySectorsToFile, WritesZerosForUnreadableSectorsAndReplacesAnOldFile) {
+    test::TempDir dir;
+    const auto disk = countingDisk(8);
+    MemorySectorSource source(disk, {2});
+    {
+        std::ofstream old(dir / "copy.bin");
+        old << std::string(9000, 'x');
+    }
+    ASSERT_TRUE(copySectorsToFile(source, 1, 3 * 512, dir / "copy.bin"));
+
+    const auto copy = readAll(dir / "copy.bin");
+    ASSERT_EQ(copy.size(), 3u * 512);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.begin() + 512, disk.begin() + 512));
+    EXPECT_TRUE(std::all_of(copy.begin() + 512, copy.begin() + 1024,
+                            [](std::byte b) { return b == std::byte{0}; }));
+    EXPECT_TRUE(std::equal(copy.begin() + 1024, copy.end(), disk.begin() + 3 * 512));
+}
+
+TEST(CopySectorsToFile, RefusesRunsPastTheEndAndUnwritableFiles) {
+    test::TempDir dir;
+    MemorySectorSource source(countingDisk(4));
+    const auto pastEnd = copySectorsToFile(source, 3, 513, dir / "a");
+    ASSERT_FALSE(pastEnd);
+    EXPECT_EQ(pastEnd.error().code, ErrorCode::InvalidArgument);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a"));
+
+    const auto noFolder = copySectorsToFile(source, 0, 512, dir / "missing" / "b");
+    ASSERT_FALSE(noFolder);
+    EXPECT_NE(noFolder.error().message.find("missing/b"), std::string::npos);
+}
+
+TEST(CopySectorsToFile, StopsWhenAsked) {
+    test::TempDir dir;
+    MemorySectorSource source(countingDisk(4));
+    std::stop_source stop;
+    stop.request_stop();
+    const auto status = copySectorsToFile(source, 0, 2048, dir / "c", stop.get_token());
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().code, ErrorCode::Cancelled);
+}
+
+}  // namespace
+}  // namespace qvx
