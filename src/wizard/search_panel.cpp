@@ -1,0 +1,108 @@
+#include "wizard/search_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/text_progress_ctrl.h"
+#include "controls/thumbs_list_ctrl.h"
+#include "wizard/wizard_texts.h"
+
+namespace qvx {
+
+SearchPanel::SearchPanel(QWidget* parent)
+    : QWidget(parent),
+      progress_(new CTextProgressCtrl(this)),
+      progressLabel_(new QLabel(this)),
+      searchModeLabel_(new QLabel(this)),
+      directories_(new QLabel(QStringLiteral("0"), this)),
+      bootSectors_(new QLabel(QStringLiteral("0"), this)),
+      gallery_(new CThumbsListCtrl(this)),
+      stop_(new QPushButton(QString::fromUtf8(texts::kStopSearch), this)),
+      openFolder_(new QPushButton(QString::fromUtf8(texts::kOpenContainingFolder), this)) {
+    progress_->setRange(0, 100);
+    progress_->setMinimumHeight(22);
+
+    auto* counters = new QHBoxLayout;
+    counters->addWidget(new QLabel(QString::fromUtf8(texts::kDirectoriesFound) + " :", this));
+    counters->addWidget(directories_);
+    counters->addSpacing(24);
+    counters->addWidget(new QLabel(QString::fromUtf8(texts::kBootSectorsFound) + " :", this));
+    counters->addWidget(bootSectors_);
+    counters->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(stop_);
+    buttons->addWidget(openFolder_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(progressLabel_);
+    layout->addWidget(progress_);
+    layout->addWidget(searchModeLabel_);
+    layout->addLayout(counters);
+    layout->addWidget(gallery_, 1);
+    layout->addLayout(buttons);
+    openFolder_->hide();
+}
+
+void SearchPanel::beginSearch() {
+    gallery_->clear();
+    gallery_->show();
+    progress_->setPos(0);
+    progress_->setText(QString());
+    progressLabel_->clear();
+    searchModeLabel_->clear();
+    directories_->setText(QStringLiteral("0"));
+    bootSectors_->setText(QStringLiteral("0"));
+    for (QWidget* shown : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(progressLabel_),
+                           static_cast<QWidget*>(searchModeLabel_), static_cast<QWidget*>(stop_)}) {
+        shown->show();
+    }
+    stop_->setEnabled(true);
+    openFolder_->hide();
+}
+
+void SearchPanel::endSearch() {
+    progressLabel_->clear();
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(progress_), static_cast<QWidget*>(progressLabel_),
+          static_cast<QWidget*>(searchModeLabel_), static_cast<QWidget*>(stop_)}) {
+        hidden->hide();
+    }
+    openFolder_->show();
+}
+
+void SearchPanel::leave() {
+    openFolder_->hide();
+    gallery_->clear();
+}
+
+void SearchPanel::showText(TextField field, const QString& text) {
+    switch (field) {
+        case TextField::ProgressLabel:
+            progressLabel_->setText(text);
+            break;
+        case TextField::SearchModeLabel:
+            searchModeLabel_->setText(text);
+            break;
+        case TextField::DirectoriesFound:
+            directories_->setText(text);
+            break;
+        case TextField::BootSectorsFound:
+            bootSectors_->setText(text);
+            break;
+        case TextField::StatusLine:
+            break;  // the window's status line, not this page's
+    }
+}
+
+void SearchPanel::showProgress(int percent, const QString& barText) {
+    progress_->setText(barText);
+    progress_->setPos(percent);
+}
+
+}  // namespace qvx

@@ -1,0 +1,426 @@
+#include "wizard/wizard_window.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "controls/thumbs_list_ctrl.h"
+#include "disk/disk_list.h"
+#include "disk/sector_reader.h"
+#include "wizard/app_art.h"
+#include "wizard/criteria_panel.h"
+#include "wizard/disk_panel.h"
+#include "wizard/page_style.h"
+#include "wizard/search_panel.h"
+#include "wizard/search_worker.h"
+#include "wizard/user_prompts.h"
+#include "wizard/wizard_texts.h"
+
+namespace qvx {
+namespace {
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+std::unique_ptr<UserPrompts> desktopPromptsUnless(const UserPrompts* given) {
+    return given != nullptr ? nullptr : std::make_unique<DesktopPrompts>();
+}
+
+}  // namespace
+
+CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
+    : QWidget(parent),
+      setup_(std::move(setup)),
+      ownPrompts_(desktopPromptsUnless(setup_.prompts)),
+      prompts_(setup_.prompts != nullptr ? setup_.prompts : ownPrompts_.get()),
+      galleryFiles_(*prompts_),
+      menu_(new QMenuBar(this)),
+      diskPanel_(new DiskPanel(this)),
+      criteriaPanel_(new CriteriaPanel(this)),
+      searchPanel_(new SearchPanel(this)),
+      help_(new QPushButton(qs(texts::kHelp), this)),
+      about_(new QPushButton(qs(texts::kAboutUs), this)),
+      back_(new QPushButton(qs(texts::kBack), this)),
+      next_(new QPushButton(qs(texts::kNext), this)),
+      status_(new QLabel(this)),
+      worker_(new SearchWorker(this)) {
+    if (!setup_.listDisks) {
+        setup_.listDisks = [](const std::vector<std::string>& images) {
+            return listSystemDisks(images);
+        };
+    }
+    if (setup_.dataFolder.empty()) {
+        setup_.dataFolder = executableFolder().value_or(std::filesystem::current_path());
+    }
+
+    setWindowTitle(qs(texts::kAppTitle));
+    setWindowIcon(applicationIcon());
+    usePageBackground(this);
+
+    auto* fileMenu = menu_->addMenu(QStringLiteral("&File"));
+    fileMenu->addAction(QStringLiteral("E&xit"), this, &CChildDialogExDemoDlg::OnExit);
+    auto* helpMenu = menu_->addMenu(QStringLiteral("&Help"));
+    helpMenu->addAction(qs(texts::kHelp), QKeySequence::HelpContents, this,
+                        &CChildDialogExDemoDlg::OnHelp);
+    helpMenu->addSeparator();
+    helpMenu->addAction(qs(texts::kAboutMenuItem), this, &CChildDialogExDemoDlg::OnAboutUs);
+
+    status_->setWordWrap(true);
+    status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    status_->setMinimumHeight(3 * status_->fontMetrics().lineSpacing());
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(help_);
+    buttons->addWidget(about_);
+    buttons->addStretch(1);
+    buttons->addWidget(back_);
+    buttons->addWidget(next_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu_);
+    layout->addWidget(diskPanel_, 1);
+    layout->addWidget(criteriaPanel_, 1);
+    layout->addWidget(searchPanel_, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(status_);
+    setMinimumSize(860, 620);
+
+    connect(next_, &QPushButton::clicked, this, &CChildDialogExDemoDlg::OnNext);
+    connect(back_, &QPushButton::clicked, this, &CChildDialogExDemoDlg::OnBack);
+    connect(help_, &QPushButton::clicked, this, &CChildDialogExDemoDlg::OnHelp);
+    connect(about_, &QPushButton::clicked, this, &CChildDialogExDemoDlg::OnAboutUs);
+    connect(diskPanel_->refreshButton(), &QPushButton::clicked, this,
+            &CChildDialogExDemoDlg::OnRefreshList);
+    connect(diskPanel_->openImageButton(), &QPushButton::clicked, this,
+            &CChildDialogExDemoDlg::OnOpenDiskImage);
+    connect(diskPanel_, &DiskPanel::diskChosen, this,
+            [this](const DiskDescriptor* disk) { next_->setEnabled(disk != nullptr); });
+    connect(criteriaPanel_, &CriteriaPanel::statusText, this,
+            &CChildDialogExDemoDlg::setStatusLine);
+    connect(criteriaPanel_, &CriteriaPanel::browseRequested, this,
+            &CChildDialogExDemoDlg::OnBrowse);
+    connect(searchPanel_->stopButton(), &QPushButton::clicked, this,
+            &CChildDialogExDemoDlg::OnStopSearch);
+    connect(searchPanel_->openFolderButton(), &QPushButton::clicked, this,
+            &CChildDialogExDemoDlg::OnOpenContainingFolder);
+    auto* gallery = searchPanel_->gallery();
+    connect(gallery, &CThumbsListCtrl::pictureActivated, this,
+            &CChildDialogExDemoDlg::OnOpenPicture);
+    connect(gallery, &CThumbsListCtrl::saveRequested, this, &CChildDialogExDemoDlg::OnSavePictures);
+    connect(gallery, &CThumbsListCtrl::saveAllRequested, this,
+            &CChildDialogExDemoDlg::OnSaveAllPictures);
+
+    connect(worker_, &SearchWorker::textChanged, this,
+            [this](TextField field, const QString& text) {
+                if (field == TextField::StatusLine) {
+                    setStatusLine(text);
+                } else {
+                    searchPanel_->showText(field, text);
+                }
+            });
+    connect(worker_, &SearchWorker::progressChanged, searchPanel_, &SearchPanel::showProgress);
+    connect(worker_, &SearchWorker::picturesFound, this, [this](std::vector<ThumbnailItem> items) {
+        searchPanel_->gallery()->addThumbnails(std::move(items));
+    });
+    connect(worker_, &SearchWorker::finished, this, &CChildDialogExDemoDlg::onSearchFinished);
+
+    criteriaPanel_->hide();
+    searchPanel_->hide();
+    back_->setEnabled(false);
+    next_->setEnabled(false);
+    logFolder_ = QDir::tempPath();
+    diskPanel_->setLogFolder(logFolder_);
+    buildDiskPage();
+    setStatusLine(qs(texts::kSelectDiskStatus));
+}
+
+CChildDialogExDemoDlg::~CChildDialogExDemoDlg() {
+    // The search thread reads the tables, members that go before the worker (a child) would.
+    worker_->stopAndWait();
+}
+
+bool CChildDialogExDemoDlg::searchRunning() const {
+    return worker_->isRunning();
+}
+
+QString CChildDialogExDemoDlg::statusLine() const {
+    return status_->text();
+}
+
+void CChildDialogExDemoDlg::setStatusLine(const QString& text) {
+    status_->setText(text);
+}
+
+std::filesystem::path CChildDialogExDemoDlg::dataFile(std::string_view name) const {
+    return setup_.dataFolder / name;
+}
+
+void CChildDialogExDemoDlg::buildDiskPage() {
+    page_ = DiskPage;
+    auto disks = setup_.listDisks(setup_.images);
+    if (!disks) {
+        prompts_->message(this, QString::fromStdString(disks.error().message));
+        diskPanel_->setDisks({});
+    } else {
+        diskPanel_->setDisks(std::move(*disks));
+    }
+    next_->setEnabled(false);
+}
+
+void CChildDialogExDemoDlg::OnRefreshList() {
+    if (page_ != DiskPage) {
+        return;
+    }
+    buildDiskPage();
+}
+
+void CChildDialogExDemoDlg::OnOpenDiskImage() {
+    if (page_ != DiskPage) {
+        return;
+    }
+    const QString image = prompts_->chooseDiskImage(this);
+    if (image.isEmpty()) {
+        return;
+    }
+    const std::string path = QFileInfo(image).absoluteFilePath().toStdString();
+    auto images = setup_.images;
+    images.push_back(path);
+    auto disks = setup_.listDisks(images);
+    if (!disks) {
+        prompts_->message(this, QString::fromStdString(disks.error().message));
+        return;
+    }
+    setup_.images = std::move(images);
+    std::optional<std::size_t> added;
+    for (const auto& disk : *disks) {
+        if (disk.DeviceID == path) {
+            added = disk.Index;
+        }
+    }
+    diskPanel_->setDisks(std::move(*disks));
+    next_->setEnabled(false);
+    if (added) {
+        diskPanel_->chooseDisk(*added);
+    }
+}
+
+bool CChildDialogExDemoDlg::loadSignatureTables() {
+    generalTable_.clear();
+    thoroughTable_.clear();
+    bool loaded = true;
+    for (auto [file, table] : {std::pair{kGeneralTableFile, &generalTable_},
+                               std::pair{kThoroughTableFile, &thoroughTable_}}) {
+        if (auto status = loadSignatureTable(dataFile(file), *table); !status) {
+            prompts_->message(this, QString::fromStdString(status.error().message));
+            loaded = false;
+        }
+    }
+    return loaded;
+}
+
+void CChildDialogExDemoDlg::leaveDiskPage() {
+    const DiskDescriptor* disk = diskPanel_->chosenDisk();
+    if (disk == nullptr) {
+        return;
+    }
+    // A disk that cannot be opened at all would give an empty gallery without a word.
+    if (auto readable = SectorReader::probe(disk->DeviceID); !readable) {
+        prompts_->message(this, QString::fromStdString(readable.error().message));
+        return;
+    }
+    logFolder_ = diskPanel_->logFolder().trimmed();
+    if (logFolder_.isEmpty()) {
+        logFolder_ = QDir::tempPath();
+        diskPanel_->setLogFolder(logFolder_);
+    }
+    searchedDisk_ = SearchedDisk{disk->DeviceID, disk->TotalSectors};
+
+    diskPanel_->hide();
+    back_->setEnabled(true);
+    criteriaPanel_->show();
+    criteriaPanel_->enter(static_cast<std::int64_t>(disk->TotalSectors));
+    loadSignatureTables();
+    page_ = CriteriaPage;
+}
+
+void CChildDialogExDemoDlg::OnNext() {
+    if (page_ == DiskPage) {
+        leaveDiskPage();
+        return;
+    }
+    if (page_ != CriteriaPage || worker_->isRunning()) {
+        return;
+    }
+    if (const auto checked = criteriaPanel_->readRange()) {
+        if (const auto* refusal = std::get_if<const char*>(&*checked)) {
+            prompts_->message(this, qs(*refusal));
+            return;
+        }
+        scanRange_ = std::get<ScanRange>(*checked);
+    }
+    if (scanRange_.end <= scanRange_.start) {
+        prompts_->message(this, qs(texts::kEndNotAboveStart));
+        return;
+    }
+    startSearch(scanRange_);
+}
+
+void CChildDialogExDemoDlg::startSearch(ScanRange range) {
+    next_->setEnabled(false);
+    back_->setEnabled(false);
+    criteriaPanel_->hide();
+    searchPanel_->show();
+    searchPanel_->beginSearch();
+    page_ = SearchPage;
+    setStatusLine(qs(texts::kSearchRunningStatus));
+
+    SearchRequest request;
+    request.device = searchedDisk_.device;
+    request.sectorCount = searchedDisk_.sectorCount;
+    request.range =
+        SectorRange{static_cast<std::uint64_t>(range.start), static_cast<std::uint64_t>(range.end)};
+    request.general = &generalTable_;
+    request.thorough = criteriaPanel_->thorough() ? &thoroughTable_ : nullptr;
+    request.decodeThreads = setup_.decodeThreads;
+    worker_->start(std::move(request));
+}
+
+void CChildDialogExDemoDlg::OnStopSearch() {
+    if (!worker_->isRunning()) {
+        return;
+    }
+    searchPanel_->stopButton()->setEnabled(false);
+    worker_->requestStop();
+}
+
+void CChildDialogExDemoDlg::onSearchFinished() {
+    searchPanel_->endSearch();
+    back_->setEnabled(true);
+    setStatusLine(qs(texts::kSearchDoneStatus));
+    prompts_->completionNotice(this);
+    emit searchEnded();
+}
+
+void CChildDialogExDemoDlg::OnBack() {
+    if (page_ == SearchPage) {
+        if (worker_->isRunning()) {
+            return;
+        }
+        searchPanel_->leave();
+        searchPanel_->hide();
+        criteriaPanel_->show();
+        next_->setEnabled(true);
+        page_ = CriteriaPage;
+        criteriaPanel_->showAgain();
+    } else if (page_ == CriteriaPage) {
+        criteriaPanel_->hide();
+        diskPanel_->show();
+        diskPanel_->showDetails(diskPanel_->chosenDisk());
+        next_->setEnabled(diskPanel_->chosenDisk() != nullptr);
+        back_->setEnabled(false);
+        page_ = DiskPage;
+        searchMode_ = kPictureSearch;
+        setStatusLine(qs(texts::kSelectDiskStatus));
+    }
+}
+
+void CChildDialogExDemoDlg::OnBrowse() {
+    prompts_->destinationNotice(this);
+    const QString folder = prompts_->chooseFolder(this, qs(texts::kDestinationBrowserTitle),
+                                                  criteriaPanel_->destination());
+    criteriaPanel_->setDestination(folder);
+}
+
+void CChildDialogExDemoDlg::OnHelp() {
+    const auto guide = dataFile("guide/index.html");
+    if (std::filesystem::exists(guide)) {
+        prompts_->open(QUrl::fromLocalFile(QString::fromStdString(guide.string())));
+    }
+}
+
+void CChildDialogExDemoDlg::OnAboutUs() {
+    prompts_->aboutBox(this);
+}
+
+void CChildDialogExDemoDlg::OnOpenContainingFolder() {
+    const QString destination = criteriaPanel_->destination().trimmed();
+    const QString folder = destination.isEmpty() ? logFolder_ : destination;
+    if (QFileInfo(folder).isDir()) {
+        prompts_->open(QUrl::fromLocalFile(folder));
+    }
+}
+
+std::vector<const ThumbnailItem*> CChildDialogExDemoDlg::picturesAt(const QList<int>& rows) const {
+    const ThumbnailModel* model = searchPanel_->gallery()->thumbnails();
+    std::vector<const ThumbnailItem*> pictures;
+    for (const int row : rows) {
+        if (row >= 0 && row < model->count()) {
+            pictures.push_back(&model->item(row));
+        }
+    }
+    return pictures;
+}
+
+void CChildDialogExDemoDlg::OnOpenPicture(int row) {
+    const auto pictures = picturesAt({row});
+    if (page_ != SearchPage || pictures.empty()) {
+        return;
+    }
+    galleryFiles_.open(this, searchedDisk_, *pictures.front(), logFolder_);
+}
+
+void CChildDialogExDemoDlg::savePictures(const std::vector<const ThumbnailItem*>& pictures) {
+    if (page_ != SearchPage || pictures.empty()) {
+        return;
+    }
+    if (criteriaPanel_->destination().trimmed().isEmpty()) {
+        OnBrowse();
+    }
+    const QString folder = criteriaPanel_->destination().trimmed();
+    if (folder.isEmpty()) {
+        return;
+    }
+    galleryFiles_.save(this, searchedDisk_, pictures, folder);
+}
+
+void CChildDialogExDemoDlg::OnSavePictures(const QList<int>& rows) {
+    savePictures(picturesAt(rows));
+}
+
+void CChildDialogExDemoDlg::OnSaveAllPictures() {
+    QList<int> rows;
+    for (int row = 0; row < searchPanel_->gallery()->thumbnails()->count(); ++row) {
+        rows.append(row);
+    }
+    savePictures(picturesAt(rows));
+}
+
+void CChildDialogExDemoDlg::OnExit() {
+    if (!prompts_->ask(this, qs(texts::kExitQuestion))) {
+        return;
+    }
+    exitConfirmed_ = true;
+    close();
+}
+
+void CChildDialogExDemoDlg::closeEvent(QCloseEvent* event) {
+    if (!exitConfirmed_ && !prompts_->ask(this, qs(texts::kCloseQuestion))) {
+        event->ignore();
+        return;
+    }
+    exitConfirmed_ = true;
+    worker_->requestStop();
+    event->accept();
+}
+
+}  // namespace qvx

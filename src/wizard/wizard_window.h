@@ -1,0 +1,136 @@
+// The wizard: one window whose pages are sets of its controls, shown and hidden as the user
+// walks from the disk to the criteria to the search and back.
+//
+//   page 0 (disk)     --Next-->  page 1 (criteria)  --Next-->  page 4 (search, gallery)
+//          <--Back--                      <--Back-- (after the search ended)
+//
+// The search runs on a worker thread (SearchWorker); the window only shows what it reports.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "carving/signature_table.h"
+#include "core/error.h"
+#include "disk/disk_descriptor.h"
+#include "wizard/gallery_files.h"
+#include "wizard/range_check.h"
+
+class QLabel;
+class QMenuBar;
+class QPushButton;
+
+namespace qvx {
+
+class CriteriaPanel;
+class DiskPanel;
+class SearchPanel;
+class SearchWorker;
+class UserPrompts;
+
+// What the wizard is given from outside: where disks, tables and the guide come from, and who
+// answers its questions. Defaults are the machine's.
+struct WizardSetup {
+    using DiskLister =
+        std::function<Result<std::vector<DiskDescriptor>>(const std::vector<std::string>& images)>;
+
+    std::vector<std::string> images;   // disk images listed as disks of their own
+    DiskLister listDisks;              // empty: the machine's disks and the images
+    UserPrompts* prompts = nullptr;    // null: real dialogs and the desktop
+    std::filesystem::path dataFolder;  // empty: the executable's folder (tables, guide)
+    unsigned decodeThreads = 0;        // 0: one per core
+};
+
+class CChildDialogExDemoDlg : public QWidget {
+    Q_OBJECT
+
+  public:
+    enum Page : int { DiskPage = 0, CriteriaPage = 1, SearchPage = 4 };
+    static constexpr std::uint16_t kPictureSearch = 3;
+
+    explicit CChildDialogExDemoDlg(WizardSetup setup = {}, QWidget* parent = nullptr);
+    ~CChildDialogExDemoDlg() override;
+
+    int wizardPage() const { return page_; }
+    std::uint16_t searchMode() const { return searchMode_; }
+    ScanRange scanRange() const { return scanRange_; }
+    bool searchRunning() const;
+    QString statusLine() const;
+    QString logFolder() const { return logFolder_; }
+
+    DiskPanel* diskPanel() const { return diskPanel_; }
+    CriteriaPanel* criteriaPanel() const { return criteriaPanel_; }
+    SearchPanel* searchPanel() const { return searchPanel_; }
+    QPushButton* nextButton() const { return next_; }
+    QPushButton* backButton() const { return back_; }
+    QPushButton* helpButton() const { return help_; }
+    QPushButton* aboutButton() const { return about_; }
+    QMenuBar* menu() const { return menu_; }
+    GalleryFiles& galleryFiles() { return galleryFiles_; }
+
+  public slots:
+    void OnNext();
+    void OnBack();
+    void OnStopSearch();
+    void OnBrowse();
+    void OnRefreshList();
+    void OnOpenDiskImage();
+    void OnHelp();
+    void OnAboutUs();
+    void OnExit();
+    void OnOpenContainingFolder();
+    void OnOpenPicture(int row);
+    void OnSavePictures(const QList<int>& rows);
+    void OnSaveAllPictures();
+
+  signals:
+    // The search page's completion notice was shown and closed.
+    void searchEnded();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildDiskPage();
+    void leaveDiskPage();
+    void startSearch(ScanRange range);
+    void onSearchFinished();
+    void setStatusLine(const QString& text);
+    bool loadSignatureTables();
+    std::vector<const ThumbnailItem*> picturesAt(const QList<int>& rows) const;
+    void savePictures(const std::vector<const ThumbnailItem*>& pictures);
+    std::filesystem::path dataFile(std::string_view name) const;
+
+    WizardSetup setup_;
+    std::unique_ptr<UserPrompts> ownPrompts_;
+    UserPrompts* prompts_;
+
+    int page_ = DiskPage;
+    std::uint16_t searchMode_ = kPictureSearch;
+    ScanRange scanRange_;
+    QString logFolder_;
+    SearchedDisk searchedDisk_;
+    SignatureTable generalTable_;
+    SignatureTable thoroughTable_;
+    GalleryFiles galleryFiles_;
+    bool exitConfirmed_ = false;
+
+    QMenuBar* menu_;
+    DiskPanel* diskPanel_;
+    CriteriaPanel* criteriaPanel_;
+    SearchPanel* searchPanel_;
+    QPushButton* help_;
+    QPushButton* about_;
+    QPushButton* back_;
+    QPushButton* next_;
+    QLabel* status_;
+    SearchWorker* worker_;
+};
+
+}  // namespace qvx
