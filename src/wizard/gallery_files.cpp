@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "carving/save_destination.h"
-#include "disk/sector_reader.h"
 #include "results/copy_name.h"
 #include "results/sector_copy.h"
 #include "wizard/user_prompts.h"
@@ -44,9 +43,8 @@ void GalleryFiles::open(QWidget* parent, const SearchedDisk& disk, const Thumbna
     }
     const auto copy =
         toPath(workingFolder) / openedCopyName(openCounter_++, picture.name.toStdString());
-    const SectorReader reader;
-    DeviceSectorSource source(reader, disk.device, disk.sectorCount);
-    if (auto written = copySectorsToFile(source, picture.firstSector, picture.byteLength, copy);
+    if (auto written =
+            copySectorsToFile(*disk.source, picture.firstSector, picture.byteLength, copy);
         !written) {
         prompts_.message(parent, QString::fromStdString(written.error().message));
         return;
@@ -59,8 +57,6 @@ bool GalleryFiles::save(QWidget* parent, const SearchedDisk& disk,
     if (!prepareFolder(parent, disk, folder)) {
         return false;
     }
-    const SectorReader reader;
-    DeviceSectorSource source(reader, disk.device, disk.sectorCount);
     QProgressDialog progress(QStringLiteral("Saving pictures..."), QStringLiteral("Cancel"), 0,
                              static_cast<int>(pictures.size()), parent);
     progress.setWindowModality(Qt::WindowModal);
@@ -71,7 +67,7 @@ bool GalleryFiles::save(QWidget* parent, const SearchedDisk& disk,
         }
         const auto file = toPath(folder) / picture->name.toStdString();
         if (auto written =
-                copySectorsToFile(source, picture->firstSector, picture->byteLength, file);
+                copySectorsToFile(*disk.source, picture->firstSector, picture->byteLength, file);
             !written) {
             prompts_.message(parent, QString::fromStdString(written.error().message));
             return false;

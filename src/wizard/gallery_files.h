@@ -6,10 +6,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/thumbnail_model.h"
+#include "core/sector_source.h"
 
 class QWidget;
 
@@ -19,8 +21,8 @@ class UserPrompts;
 
 // The disk a search read: where its pictures are read again from.
 struct SearchedDisk {
-    std::string device;
-    std::uint64_t sectorCount = 0;
+    std::string device;  // what the sector reader opens; no file is written onto it
+    std::shared_ptr<SectorSource> source;
 };
 
 class GalleryFiles {

@@ -11,7 +11,6 @@
 
 #include "carving/picture_end.h"
 #include "carving/thumbs/thumbnail_pipeline.h"
-#include "disk/sector_reader.h"
 
 namespace qvx {
 
@@ -133,14 +132,12 @@ void SearchWorker::join() {
 void SearchWorker::run(std::stop_token stop, const SearchRequest& request, Reports& reports) {
     bool stopped = false;
     try {
-        const SectorReader reader;
-        DeviceSectorSource source(reader, request.device, request.sectorCount);
         ThumbnailPipeline::Options options;
         options.workers = request.decodeThreads;
         ThumbnailPipeline pipeline(
             [&](ThumbnailedPicture found) { reports.addItem(galleryItem(std::move(found))); },
             options);
-        const auto result = runPictureSearch(source, request.range, *request.general,
+        const auto result = runPictureSearch(*request.source, request.range, *request.general,
                                              request.thorough, pipeline, reports, stop);
         pipeline.finish();
         stopped = result.general.stopped || result.thorough.stopped;

@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,14 +26,14 @@
 #include "carving/signature_table.h"
 #include "controls/thumbnail_model.h"
 #include "core/engine_observer.h"
+#include "core/sector_source.h"
 
 class QTimer;
 
 namespace qvx {
 
 struct SearchRequest {
-    std::string device;  // the device or image path the sector reader opens
-    std::uint64_t sectorCount = 0;
+    std::shared_ptr<SectorSource> source;  // the chosen disk, read through the sector reader
     SectorRange range;
     // Both tables are read by the search thread while it runs; the caller leaves them
     // untouched until finished() (the window loads them only before a search starts).

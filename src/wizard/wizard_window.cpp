@@ -58,6 +58,12 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
             return listSystemDisks(images);
         };
     }
+    if (!setup_.openSource) {
+        setup_.openSource = [](const DiskDescriptor& disk) -> std::shared_ptr<SectorSource> {
+            static const SectorReader reader;
+            return std::make_shared<DeviceSectorSource>(reader, disk.DeviceID, disk.TotalSectors);
+        };
+    }
     if (setup_.dataFolder.empty()) {
         setup_.dataFolder = executableFolder().value_or(std::filesystem::current_path());
     }
@@ -243,7 +249,7 @@ void CChildDialogExDemoDlg::leaveDiskPage() {
         logFolder_ = QDir::tempPath();
         diskPanel_->setLogFolder(logFolder_);
     }
-    searchedDisk_ = SearchedDisk{disk->DeviceID, disk->TotalSectors};
+    searchedDisk_ = SearchedDisk{disk->DeviceID, setup_.openSource(*disk)};
 
     diskPanel_->hide();
     back_->setEnabled(true);
@@ -285,8 +291,7 @@ void CChildDialogExDemoDlg::startSearch(ScanRange range) {
     setStatusLine(qs(texts::kSearchRunningStatus));
 
     SearchRequest request;
-    request.device = searchedDisk_.device;
-    request.sectorCount = searchedDisk_.sectorCount;
+    request.source = searchedDisk_.source;
     request.range =
         SectorRange{static_cast<std::uint64_t>(range.start), static_cast<std::uint64_t>(range.end)};
     request.general = &generalTable_;

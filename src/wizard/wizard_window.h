@@ -18,6 +18,7 @@
 
 #include "carving/signature_table.h"
 #include "core/error.h"
+#include "core/sector_source.h"
 #include "disk/disk_descriptor.h"
 #include "wizard/gallery_files.h"
 #include "wizard/range_check.h"
@@ -39,9 +40,11 @@ class UserPrompts;
 struct WizardSetup {
     using DiskLister =
         std::function<Result<std::vector<DiskDescriptor>>(const std::vector<std::string>& images)>;
+    using SourceOpener = std::function<std::shared_ptr<SectorSource>(const DiskDescriptor& disk)>;
 
     std::vector<std::string> images;   // disk images listed as disks of their own
     DiskLister listDisks;              // empty: the machine's disks and the images
+    SourceOpener openSource;           // empty: the disk's device through the sector reader
     UserPrompts* prompts = nullptr;    // null: real dialogs and the desktop
     std::filesystem::path dataFolder;  // empty: the executable's folder (tables, guide)
     unsigned decodeThreads = 0;        // 0: one per core

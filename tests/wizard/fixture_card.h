@@ -1,0 +1,43 @@
+// A small memory card image with four known pictures on it, and what a search must find there.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "disk/disk_descriptor.h"
+#include "wizard/wizard_window.h"
+
+namespace qvx::test {
+
+struct KnownPicture {
+    QString name;  // what the gallery calls it
+    std::uint64_t firstSector = 0;
+    QByteArray bytes;  // the picture's file, byte for byte
+};
+
+struct FixtureCard {
+    std::filesystem::path image;
+    std::uint64_t sectors = 0;
+    // General pass then Thorough pass, in gallery order. The Thorough pass names each JPEG
+    // again and finds the BMP that the General table does not know; neither knows PNG twice.
+    std::vector<KnownPicture> general;
+    std::vector<KnownPicture> thorough;
+};
+
+// JPEG, PNG, JPEG, BMP from sector `firstSector` on, a gap sector between them, then a lone
+// JPEG header that ends the BMP (a picture still open at the end of the range is not kept),
+// then `trailingSectors` empty sectors.
+FixtureCard writeFixtureCard(const std::filesystem::path& image, std::uint64_t firstSector = 4,
+                             std::uint64_t trailingSectors = 8);
+
+// The disk list of a machine without disks, with the given images.
+WizardSetup::DiskLister imagesOnlyDiskList(const std::filesystem::path& emptySysfs);
+
+// The picture's bytes as they are in the file `file`.
+QByteArray readFileBytes(const std::filesystem::path& file);
+
+}  // namespace qvx::test

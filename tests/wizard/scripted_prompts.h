@@ -1,0 +1,49 @@
+// Answers the wizard's questions from a script and records what it showed, so a test walks the
+// wizard without a dialog ever opening.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <vector>
+
+#include "wizard/user_prompts.h"
+
+namespace qvx::test {
+
+class ScriptedPrompts final : public UserPrompts {
+  public:
+    void message(QWidget*, const QString& text) override { messages.push_back(text); }
+    bool ask(QWidget*, const QString& question) override {
+        questions.push_back(question);
+        return answerYes;
+    }
+    QString chooseFolder(QWidget*, const QString& title, const QString&) override {
+        folderTitles.push_back(title);
+        return folderToChoose;
+    }
+    QString chooseDiskImage(QWidget*) override { return imageToChoose; }
+    void destinationNotice(QWidget*) override { ++destinationNotices; }
+    void completionNotice(QWidget*) override { ++completionNotices; }
+    void aboutBox(QWidget*) override { ++aboutBoxes; }
+    void open(const QUrl& url) override { opened.push_back(url); }
+
+    // The messages shown since the last call, emptied.
+    QStringList takeMessages() { return std::exchange(messages, {}); }
+
+    bool answerYes = false;
+    QString folderToChoose;
+    QString imageToChoose;
+
+    QStringList messages;
+    QStringList questions;
+    QStringList folderTitles;
+    int destinationNotices = 0;
+    int completionNotices = 0;
+    int aboutBoxes = 0;
+    std::vector<QUrl> opened;
+};
+
+}  // namespace qvx::test
