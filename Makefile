@@ -38,8 +38,9 @@ format:
 format-check: deps
 	@clang-format --dry-run --Werror $(SOURCES)
 
-run: build
-	@$(BUILD)/bin/qvx disks
+# The wizard, with the demo memory card in its disk list.
+run: build demo-image
+	@$(BUILD)/bin/qvx-gui --image $(BUILD)/demo/demo-card.img
 
 # The demo memory card (build/demo/demo-card.img, answer key beside it).
 demo-image: configure

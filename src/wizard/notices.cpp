@@ -95,7 +95,9 @@ CMsgStand::CMsgStand(QWidget* parent) : QDialog(parent) {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* further = new QHBoxLayout;
-    further->addWidget(textLabel(texts::kCompletionFurther, this));
+    auto* furtherText = textLabel(texts::kCompletionFurther, this);
+    furtherText->setWordWrap(false);
+    further->addWidget(furtherText);
     further->addWidget(contactLink(this));
     further->addStretch(1);
 

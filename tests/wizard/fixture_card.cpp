@@ -20,8 +20,8 @@ QByteArray encodedPicture(int hue, const char* format) {
     QImage picture(160, 120, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixelColor(x, y, QColor::fromHsv((hue + x / 4) % 360, 120 + y % 100,
-                                                        150 + (x * y) % 100));
+            picture.setPixelColor(
+                x, y, QColor::fromHsv((hue + x / 4) % 360, 120 + y % 100, 150 + (x * y) % 100));
         }
     }
     QByteArray bytes;

@@ -69,7 +69,8 @@ TEST(WizardStop, EndsTheSearchAndKeepsThePicturesFound) {
     const auto disk = cardTwice(card);
     const auto image = dir / "twice.img";
     std::ofstream(image, std::ios::binary)
-        .write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+        .write(reinterpret_cast<const char*>(disk.data()),
+               static_cast<std::streamsize>(disk.size()));
     auto source = std::make_shared<GatedSource>(disk, kCarvingWindowSectors);
     test::ScriptedPrompts prompts;
     WizardSetup setup;

@@ -52,7 +52,8 @@ void processEventsUntil(Done done) {
 inline void dragRightThumbTo(CRangeSlider& slider, int x) {
     const int height = slider.height();
     const int thumb = height * 3 / 4;
-    const double share = (slider.right() - slider.minimum()) / (slider.maximum() - slider.minimum());
+    const double share =
+        (slider.right() - slider.minimum()) / (slider.maximum() - slider.minimum());
     const int along = static_cast<int>(share * (slider.width() - 2 * thumb) + 0.5);
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(along + thumb + thumb / 2, height / 2));
     QTest::mouseMove(&slider, QPoint(x, height / 2));

@@ -264,7 +264,8 @@ TEST_F(WizardFlow, ExitAndCloseAskFirstAndAboutAndHelpAnswer) {
     EXPECT_TRUE(wizard->isVisible());
     wizard->OnExit();
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_EQ(prompts.questions, (QStringList{qs(texts::kCloseQuestion), qs(texts::kExitQuestion)}));
+    EXPECT_EQ(prompts.questions,
+              (QStringList{qs(texts::kCloseQuestion), qs(texts::kExitQuestion)}));
 
     click(wizard->aboutButton());
     EXPECT_EQ(prompts.aboutBoxes, 1);

@@ -1,0 +1,158 @@
+// Drives the wizard as a user would, without a user: for the benchmark of the wizard's search
+// against `qvx carve`, and for the user guide's screenshots.
+//
+//   qvx-gui-drive search IMAGE [--no-thorough]   choose IMAGE, Next, Next, wait for the
+//                                                completion notice; print the time it took
+//   qvx-gui-drive screenshots IMAGE FOLDER       the same walk, saving each page as a PNG
+//
+// Run it offscreen (QT_QPA_PLATFORM=offscreen) or under xvfb-run for the real look.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "carving/thumbs/thumbnail.h"
+#include "controls/thumbs_list_ctrl.h"
+#include "wizard/about_box.h"
+#include "wizard/criteria_panel.h"
+#include "wizard/disk_panel.h"
+#include "wizard/notices.h"
+#include "wizard/search_panel.h"
+#include "wizard/splash.h"
+#include "wizard/user_prompts.h"
+#include "wizard/wizard_window.h"
+
+namespace {
+
+using namespace qvx;
+
+// Says nothing back and chooses nothing; tells the driver when a search has ended.
+class UnattendedPrompts final : public UserPrompts {
+  public:
+    std::function<void()> onCompletion;
+
+    void message(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
+    }
+    bool ask(QWidget*, const QString&) override { return true; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseDiskImage(QWidget*) override { return {}; }
+    void destinationNotice(QWidget*) override {}
+    void completionNotice(QWidget*) override { onCompletion(); }
+    void aboutBox(QWidget*) override {}
+    void open(const QUrl&) override {}
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+void save(QWidget& widget, const QDir& folder, const char* name) {
+    settle();
+    const QString file = folder.filePath(QString::fromLatin1(name));
+    if (!widget.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+    }
+}
+
+template <typename Dialog>
+void saveDialog(const QDir& folder, const char* name) {
+    Dialog dialog;
+    dialog.show();
+    save(dialog, folder, name);
+}
+
+bool chooseImage(CChildDialogExDemoDlg& wizard, const std::string& image) {
+    for (const auto& disk : wizard.diskPanel()->disks()) {
+        if (disk.DeviceID == image) {
+            return wizard.diskPanel()->chooseDisk(disk.Index);
+        }
+    }
+    return false;
+}
+
+int drive(const QString& mode, const std::string& image, const QStringList& rest) {
+    UnattendedPrompts prompts;
+    WizardSetup setup;
+    setup.images = {image};
+    setup.prompts = &prompts;
+    CChildDialogExDemoDlg wizard(setup);
+    wizard.resize(900, 680);
+    wizard.show();
+    settle();
+    if (!chooseImage(wizard, image)) {
+        std::fprintf(stderr, "%s is not in the disk list\n", image.c_str());
+        return 1;
+    }
+    const bool screenshots = mode == QLatin1String("screenshots");
+    const QDir folder(screenshots && !rest.isEmpty() ? rest.front() : QDir::currentPath());
+    if (screenshots) {
+        QDir().mkpath(folder.path());
+        saveDialog<CSplash>(folder, "splash.png");
+        save(wizard, folder, "disk-page.png");
+    }
+
+    wizard.OnNext();
+    CriteriaPanel* criteria = wizard.criteriaPanel();
+    if (screenshots) {
+        save(wizard, folder, "criteria-page.png");
+        criteria->sectorRangeButton()->click();
+        save(wizard, folder, "sector-range.png");
+        criteria->entireDiskButton()->click();
+    }
+    criteria->thoroughBox()->setChecked(!rest.contains(QStringLiteral("--no-thorough")));
+
+    QElapsedTimer clock;
+    qint64 elapsedMs = -1;
+    prompts.onCompletion = [&] {
+        elapsedMs = clock.elapsed();
+        QCoreApplication::exit(0);
+    };
+    clock.start();
+    wizard.OnNext();
+    if (screenshots) {
+        // The page while the search runs: shown once the first pictures are in.
+        QTimer::singleShot(400, &wizard, [&] { save(wizard, folder, "search-running.png"); });
+    }
+    QApplication::exec();
+    const int pictures = wizard.searchPanel()->gallery()->thumbnails()->count();
+    std::printf("search: %.3f s from Next to the completion notice, %d pictures\n",
+                static_cast<double>(elapsedMs) / 1000.0, pictures);
+
+    if (screenshots) {
+        wizard.searchPanel()->gallery()->verticalScrollBar()->setValue(0);
+        save(wizard, folder, "gallery.png");
+        saveDialog<CMsgStand>(folder, "completion-notice.png");
+        saveDialog<CDestinationNotice>(folder, "destination-notice.png");
+        saveDialog<CAboutDlg>(folder, "about.png");
+    }
+    wizard.hide();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() < 2 ||
+        (arguments[0] != QLatin1String("search") && arguments[0] != QLatin1String("screenshots"))) {
+        std::fprintf(stderr,
+                     "usage: qvx-gui-drive search IMAGE [--no-thorough]\n"
+                     "       qvx-gui-drive screenshots IMAGE FOLDER\n");
+        return 2;
+    }
+    QuietDecoderWarnings();
+    const std::string image = QFileInfo(arguments[1]).absoluteFilePath().toStdString();
+    return drive(arguments[0], image, arguments.mid(2));
+}
