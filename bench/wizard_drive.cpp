@@ -4,12 +4,17 @@
 //   qvx-gui-drive search IMAGE [--no-thorough]   choose IMAGE, Next, Next, wait for the
 //                                                completion notice; print the time it took
 //   qvx-gui-drive screenshots IMAGE FOLDER       the same walk, saving each page as a PNG
+//   qvx-gui-drive make-card IMAGE COUNT          an image of COUNT small JPEGs, one after the
+//                                                other, for measuring a gallery of that size
 //
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) or under xvfb-run for the real look.
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -50,6 +55,44 @@ class UnattendedPrompts final : public UserPrompts {
     void aboutBox(QWidget*) override {}
     void open(const QUrl&) override {}
 };
+
+// The process's resident and peak resident size in KiB, from /proc/self/status.
+std::pair<long, long> residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    long now = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields[0] == "VmRSS:") {
+                now = fields[1].toLong();
+            } else if (fields.size() >= 2 && fields[0] == "VmHWM:") {
+                peak = fields[1].toLong();
+            }
+        }
+    }
+    return {now, peak};
+}
+
+int makeCard(const QString& file, int count) {
+    QFile out(file);
+    if (count <= 0 || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i % 360, 200, 100 + i % 150));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "jpg", 80);
+        bytes.append(QByteArray((512 - bytes.size() % 512) % 512, '\0'));
+        out.write(bytes);
+    }
+    // One empty sector, so the last picture is followed by something.
+    out.write(QByteArray(512, '\0'));
+    return 0;
+}
 
 void settle() {
     for (int i = 0; i < 5; ++i) {
@@ -126,8 +169,11 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
     }
     QApplication::exec();
     const int pictures = wizard.searchPanel()->gallery()->thumbnails()->count();
-    std::printf("search: %.3f s from Next to the completion notice, %d pictures\n",
-                static_cast<double>(elapsedMs) / 1000.0, pictures);
+    const auto [resident, peak] = residentKiB();
+    std::printf(
+        "search: %.3f s from Next to the completion notice, %d pictures, "
+        "resident %ld KiB (peak %ld KiB)\n",
+        static_cast<double>(elapsedMs) / 1000.0, pictures, resident, peak);
 
     if (screenshots) {
         wizard.searchPanel()->gallery()->verticalScrollBar()->setValue(0);
@@ -143,13 +189,22 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
 }  // namespace
 
 int main(int argc, char** argv) {
+    // make-card needs no screen: choose none unless the caller did.
+    if (argc >= 2 && std::string(argv[1]) == "make-card" &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == 3 && arguments[0] == QLatin1String("make-card")) {
+        return makeCard(arguments[1], arguments[2].toInt());
+    }
     if (arguments.size() < 2 ||
         (arguments[0] != QLatin1String("search") && arguments[0] != QLatin1String("screenshots"))) {
         std::fprintf(stderr,
                      "usage: qvx-gui-drive search IMAGE [--no-thorough]\n"
-                     "       qvx-gui-drive screenshots IMAGE FOLDER\n");
+                     "       qvx-gui-drive screenshots IMAGE FOLDER\n"
+                     "       qvx-gui-drive make-card IMAGE COUNT\n");
         return 2;
     }
     QuietDecoderWarnings();

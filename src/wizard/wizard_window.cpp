@@ -8,12 +8,14 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "controls/thumbs_list_ctrl.h"
 #include "disk/disk_list.h"
+#include "disk/reader_context.h"
 #include "disk/sector_reader.h"
 #include "wizard/app_art.h"
 #include "wizard/criteria_panel.h"
@@ -109,8 +111,11 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
             &CChildDialogExDemoDlg::OnRefreshList);
     connect(diskPanel_->openImageButton(), &QPushButton::clicked, this,
             &CChildDialogExDemoDlg::OnOpenDiskImage);
-    connect(diskPanel_, &DiskPanel::diskChosen, this,
-            [this](const DiskDescriptor* disk) { next_->setEnabled(disk != nullptr); });
+    connect(diskPanel_, &DiskPanel::diskChosen, this, [this](const DiskDescriptor* disk) {
+        next_->setEnabled(disk != nullptr);
+        // The sector reader's floppy rule looks at the chosen item's label.
+        ReaderContext::process().selectedDiskLabel.set(disk != nullptr ? diskLabel(*disk) : "");
+    });
     connect(criteriaPanel_, &CriteriaPanel::statusText, this,
             &CChildDialogExDemoDlg::setStatusLine);
     connect(criteriaPanel_, &CriteriaPanel::browseRequested, this,
@@ -148,9 +153,26 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
     diskPanel_->setLogFolder(logFolder_);
     buildDiskPage();
     setStatusLine(qs(texts::kSelectDiskStatus));
+
+    // What the sector reader has to tell the user (a missing legacy library) arrives from any
+    // thread; each different message is shown once, on the window's thread.
+    ReaderContext::process().errorReport.set(
+        [window = QPointer<CChildDialogExDemoDlg>(this)](std::string_view text) {
+            QMetaObject::invokeMethod(
+                window,
+                [window,
+                 message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
+                    if (window && !window->reportedErrors_.contains(message)) {
+                        window->reportedErrors_.insert(message);
+                        window->prompts_->message(window, message);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 CChildDialogExDemoDlg::~CChildDialogExDemoDlg() {
+    ReaderContext::process().errorReport.set({});
     // The search thread reads the tables, members that go before the worker (a child) would.
     worker_->stopAndWait();
 }
@@ -176,10 +198,16 @@ void CChildDialogExDemoDlg::buildDiskPage() {
     auto disks = setup_.listDisks(setup_.images);
     if (!disks) {
         prompts_->message(this, QString::fromStdString(disks.error().message));
-        diskPanel_->setDisks({});
+        showDisks({});
     } else {
-        diskPanel_->setDisks(std::move(*disks));
+        showDisks(std::move(*disks));
     }
+}
+
+void CChildDialogExDemoDlg::showDisks(std::vector<DiskDescriptor> disks) {
+    // The legacy sector road finds a disk's number by its device path.
+    ReaderContext::process().physicalDriveNames.assign(disks);
+    diskPanel_->setDisks(std::move(disks));
     next_->setEnabled(false);
 }
 
@@ -213,8 +241,7 @@ void CChildDialogExDemoDlg::OnOpenDiskImage() {
             added = disk.Index;
         }
     }
-    diskPanel_->setDisks(std::move(*disks));
-    next_->setEnabled(false);
+    showDisks(std::move(*disks));
     if (added) {
         diskPanel_->chooseDisk(*added);
     }

@@ -7,6 +7,8 @@
 // The search runs on a worker thread (SearchWorker); the window only shows what it reports.
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -101,6 +103,7 @@ class CChildDialogExDemoDlg : public QWidget {
 
   private:
     void buildDiskPage();
+    void showDisks(std::vector<DiskDescriptor> disks);
     void leaveDiskPage();
     void startSearch(ScanRange range);
     void onSearchFinished();
@@ -123,6 +126,7 @@ class CChildDialogExDemoDlg : public QWidget {
     SignatureTable thoroughTable_;
     GalleryFiles galleryFiles_;
     bool exitConfirmed_ = false;
+    QSet<QString> reportedErrors_;
 
     QMenuBar* menu_;
     DiskPanel* diskPanel_;
