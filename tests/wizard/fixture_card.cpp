@@ -38,7 +38,7 @@ std::uint64_t sectorsFor(qsizetype bytes) {
 }  // namespace
 
 FixtureCard writeFixtureCard(const std::filesystem::path& image, std::uint64_t firstSector,
-                             std::uint64_t trailingSectors) {
+                             std::uint64_t trailingSectors, bool closingHeader) {
     struct Placed {
         const char* name;
         const char* format;
@@ -56,16 +56,18 @@ FixtureCard writeFixtureCard(const std::filesystem::path& image, std::uint64_t f
         placed.push_back(known);
     }
     const std::uint64_t closingSector = sector;
-    const std::uint64_t sectors = closingSector + 1 + trailingSectors;
+    const std::uint64_t sectors = closingSector + (closingHeader ? 1 : 0) + trailingSectors;
 
     QByteArray disk(static_cast<qsizetype>(sectors * kSector), '\0');
     for (const auto& known : placed) {
         disk.replace(static_cast<qsizetype>(known.firstSector * kSector), known.bytes.size(),
                      known.bytes);
     }
-    const char closing[] = {'\xFF', '\xD8', '\xFF', '\xE0', 'c', 'u', 't'};
-    disk.replace(static_cast<qsizetype>(closingSector * kSector), sizeof closing,
-                 QByteArray(closing, sizeof closing));
+    if (closingHeader) {
+        const char closing[] = {'\xFF', '\xD8', '\xFF', '\xE0', 'c', 'u', 't'};
+        disk.replace(static_cast<qsizetype>(closingSector * kSector), sizeof closing,
+                     QByteArray(closing, sizeof closing));
+    }
     std::ofstream(image, std::ios::binary | std::ios::trunc)
         .write(disk.constData(), static_cast<std::streamsize>(disk.size()));
 

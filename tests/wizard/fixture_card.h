@@ -23,16 +23,17 @@ struct FixtureCard {
     std::filesystem::path image;
     std::uint64_t sectors = 0;
     // General pass then Thorough pass, in gallery order. The Thorough pass names each JPEG
-    // again and finds the BMP that the General table does not know; neither knows PNG twice.
+    // again and finds the BMP that the General table does not know, but not the PNG.
     std::vector<KnownPicture> general;
     std::vector<KnownPicture> thorough;
 };
 
-// JPEG, PNG, JPEG, BMP from sector `firstSector` on, a gap sector between them, then a lone
-// JPEG header that ends the BMP (a picture still open at the end of the range is not kept),
-// then `trailingSectors` empty sectors.
+// JPEG, PNG, JPEG, BMP from sector `firstSector` on, a gap sector between them, then
+// `trailingSectors` empty sectors. With `closingHeader`, a lone JPEG header follows the BMP
+// (before the empty sectors): it ends the pictures before it and starts one of its own that is
+// not among the card's pictures.
 FixtureCard writeFixtureCard(const std::filesystem::path& image, std::uint64_t firstSector = 4,
-                             std::uint64_t trailingSectors = 8);
+                             std::uint64_t trailingSectors = 8, bool closingHeader = false);
 
 // The disk list of a machine without disks, with the given images.
 WizardSetup::DiskLister imagesOnlyDiskList(const std::filesystem::path& emptySysfs);

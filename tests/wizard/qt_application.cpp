@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "carving/thumbs/thumbnail.h"
+
 namespace {
 
 class WizardApplication : public ::testing::Environment {
@@ -14,6 +16,7 @@ class WizardApplication : public ::testing::Environment {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        qvx::QuietDecoderWarnings();
     }
     void TearDown() override { app_.reset(); }
 

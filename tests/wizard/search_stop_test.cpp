@@ -64,7 +64,7 @@ std::vector<std::byte> cardTwice(const test::FixtureCard& card) {
 
 TEST(WizardStop, EndsTheSearchAndKeepsThePicturesFound) {
     test::TempDir dir;
-    const auto card = test::writeFixtureCard(dir / "card.img");
+    const auto card = test::writeFixtureCard(dir / "card.img", 4, 8, true);
     // The listed image and the source hold the same sectors; the source adds the gate.
     const auto disk = cardTwice(card);
     const auto image = dir / "twice.img";
@@ -100,8 +100,9 @@ TEST(WizardStop, EndsTheSearchAndKeepsThePicturesFound) {
 
     test::processEventsUntil([&] { return prompts.completionNotices == 1; });
     EXPECT_FALSE(wizard.searchRunning());
-    // Only the first window's pictures: the copy after the gate and the Thorough pass are
-    // never reached.
+    // Only the pictures finished in the first window: the one the closing header started is
+    // still open when the stop comes and is dropped; the copy after the gate and the Thorough
+    // pass are never reached.
     EXPECT_EQ(test::galleryNames(wizard),
               (QStringList{"VOKA00001.jpg", "VOKA00002.png", "VOKA00003.jpg"}));
     EXPECT_EQ(wizard.statusLine(), QString::fromUtf8(texts::kSearchDoneStatus));
