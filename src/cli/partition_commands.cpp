@@ -165,6 +165,7 @@ void runFindPartitions(const PartitionOptions& options) {
               {"heads", geometry.heads},
               {"sectorsPerTrack", geometry.sectorsPerTrack}}},
             {"candidatesTested", outcome.candidatesTested},
+            {"readRequests", outcome.readRequests},
             {"tableFull", outcome.tableFull},
             {"listed", toJson(reading.table.entries(), 0, listedByTable)},
             {"added", toJson(reading.table.entries(), listedByTable, reading.table.count())}};

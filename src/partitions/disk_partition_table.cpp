@@ -22,4 +22,12 @@ bool DiskPartitionTable::lists(PartitionFileSystem fileSystem, std::uint64_t sta
     });
 }
 
+bool DiskPartitionTable::holdsBackupAt(PartitionFileSystem fileSystem, std::uint64_t sector,
+                                       std::uint64_t sectorCount) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const PartitionEntry& entry) {
+        return entry.fileSystem == fileSystem && entry.sectorCount() == sectorCount &&
+               entry.startSector < sector && sector < entry.endSector;
+    });
+}
+
 }  // namespace qvx

@@ -25,6 +25,12 @@ class DiskPartitionTable {
     bool lists(PartitionFileSystem fileSystem, std::uint64_t startSector,
                std::uint64_t endSector) const;
 
+    // True when `sector` lies inside a listed partition of this file system and length: the
+    // sector is that volume's backup boot sector (FAT32 keeps one a few sectors in, NTFS one
+    // in its last sector), not the start of another partition.
+    bool holdsBackupAt(PartitionFileSystem fileSystem, std::uint64_t sector,
+                       std::uint64_t sectorCount) const;
+
     bool full() const { return entries_.size() >= kMaxPartitions; }
     std::size_t count() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }

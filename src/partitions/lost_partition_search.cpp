@@ -94,7 +94,8 @@ class PartitionSearch {
                 continue;
             }
             const std::uint64_t end = saturatingEnd(candidate.sector, found->sectorCount);
-            if (table_.lists(found->fileSystem, candidate.sector, end)) {
+            if (table_.lists(found->fileSystem, candidate.sector, end) ||
+                table_.holdsBackupAt(found->fileSystem, candidate.sector, found->sectorCount)) {
                 continue;
             }
             table_.append(found->fileSystem, candidate.sector, end, candidate.rule);

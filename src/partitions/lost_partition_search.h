@@ -32,9 +32,12 @@ struct PartitionSearchOutcome {
 // Called on the searching thread with each partition right after it was appended.
 using FoundPartitionCallback = std::function<void(const PartitionEntry&)>;
 
-// Candidates closer together than this are read in one request, up to kMaxSearchRunSectors
-// per request.
-inline constexpr std::uint64_t kSearchReadGapSectors = 64;
+// Candidates at most this far apart are read in one request, up to kMaxSearchRunSectors per
+// request. Kept within a page: reading the 62 sectors between two track starts to save a
+// request made the deep search about 2.7 times slower on an image in the page cache
+// (bench/find_partitions.sh), and the standard search's candidates lie thousands of sectors
+// apart.
+inline constexpr std::uint64_t kSearchReadGapSectors = 8;
 inline constexpr std::uint64_t kMaxSearchRunSectors = 1024;
 
 // Searches the whole of `source` (its sector count; the geometry's capacity when that is

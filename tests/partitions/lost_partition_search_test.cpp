@@ -212,6 +212,27 @@ TEST(LostPartitionSearch, AddsOnlyPartitionsNotListedYet) {
               (Found{"Partition - 3 ( FAT32 )", 2048, 92'048, PartitionOrigin::MiBAligned}));
 }
 
+// The deep search tests every track start, where a volume's backup boot sector may lie: FAT32
+// keeps one 6 sectors in, NTFS one in the partition's last sector.
+TEST(LostPartitionSearch, BackupBootSectorIsNotAnotherPartition) {
+    SparseDisk disk(kDiskSectors);
+    const std::uint64_t fat = 51 * 2048;  // + 6 is a track start
+    writeFat32BootSector(disk.sector(fat), 400'000);
+    writeFat32BootSector(disk.sector(fat + 6), 400'000);
+    const std::uint64_t ntfs = 600 * 2048;
+    const std::uint64_t ntfsEnd = 20'000 * 63 + 1;  // the backup sits on a track start
+    writeNtfsBootSector(disk.sector(ntfs), ntfsEnd - ntfs - 1);
+    writeNtfsBootSector(disk.sector(ntfsEnd - 1), ntfsEnd - ntfs - 1);
+
+    DiskPartitionTable table;
+    search(disk, table, {kStandard, true});
+    EXPECT_EQ(found(table),
+              (std::vector<Found>{
+                  {"Partition - 1 ( FAT32 )", fat, fat + 400'000, PartitionOrigin::MiBAligned},
+                  {"Partition - 2 ( NTFS )", ntfs, ntfsEnd, PartitionOrigin::MiBAligned},
+              }));
+}
+
 TEST(LostPartitionSearch, EndsWhenTwentySixPartitionsAreListed) {
     SparseDisk disk(kDiskSectors);
     for (std::uint64_t i = 1; i <= 40; ++i) {
@@ -243,30 +264,29 @@ TEST(LostPartitionSearch, StopsBetweenReadsKeepingWhatItFound) {
     EXPECT_LT(disk.sectorsRead(), 10'000U) << "the search went on after the stop";
 }
 
-// Candidates close together come in one read; a sector of such a read that fails is
-// ignored, whatever the buffer held before, and does not hide its readable neighbours.
+// Candidates within a few sectors of each other come in one read. A sector of a read that
+// fails is ignored, whatever the buffer held from the read before, and does not hide its
+// readable neighbour.
 TEST(LostPartitionSearch, ReadsNearbyCandidatesTogetherAndIgnoresUnreadableOnes) {
     SparseDisk disk(kDiskSectors);
-    writeFat32BootSector(disk.sector(16'065 * 3), 5000);          // head 0 of cylinder 3
-    writeFat16BootSector(disk.sector(16'065 * 3 + 63), 0, 7000);  // head 1 right after it
-    writeFat32BootSector(disk.sector(16'065 * 4), 5000);          // unreadable
-    writeFat32BootSector(disk.sector(16'065 * 4 + 63), 9000);
-    disk.makeUnreadable(16'065 * 4);
+    writeFat32BootSector(disk.sector(64 * 63), 5000);      // the track start read before
+    writeFat32BootSector(disk.sector(65 * 63), 5000);      // unreadable
+    writeFat16BootSector(disk.sector(2 * 2048), 0, 7000);  // the sector after it
+    disk.makeUnreadable(65 * 63);
 
     DiskPartitionTable table;
     const auto outcome = search(disk, table, {kStandard, true});
     EXPECT_EQ(found(table),
               (std::vector<Found>{
-                  {"Partition - 1 ( FAT32 )", 48'195, 53'195, PartitionOrigin::CylinderHead0},
-                  {"Partition - 2 ( FAT16 )", 48'258, 55'258, PartitionOrigin::CylinderHead1},
-                  {"Partition - 3 ( FAT32 )", 64'323, 73'323, PartitionOrigin::CylinderHead1},
+                  {"Partition - 1 ( FAT32 )", 4032, 9032, PartitionOrigin::TrackStart},
+                  {"Partition - 2 ( FAT16 )", 4096, 11'096, PartitionOrigin::MiBAligned},
               }));
     // Every track start and every 1 MiB boundary, sectors that are both counted once.
     const std::uint64_t trackStarts = kDiskSectors / 63 + 1;
     const std::uint64_t boundaries = kDiskSectors / 2048 + 1;
     const std::uint64_t both = kDiskSectors / (63 * 2048) + 1;
     EXPECT_EQ(outcome.candidatesTested, trackStarts + boundaries - both);
-    EXPECT_LT(outcome.readRequests * 10, outcome.candidatesTested);
+    EXPECT_LT(outcome.readRequests, outcome.candidatesTested);
     EXPECT_EQ(outcome.readRequests, disk.runsRead());
 }
 
