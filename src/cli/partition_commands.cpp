@@ -1,5 +1,6 @@
 // `qvx partitions SOURCE`: the partitions the partition table lists.
 // `qvx find-partitions SOURCE [--deep]`: the search for partitions the table no longer lists.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/progress_line.h"
+#include "disk/disk_list.h"
 #include "disk/sector_reader.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_reader.h"
@@ -42,6 +44,21 @@ class OpenedSource {
     SectorReader reader_;
     std::unique_ptr<DeviceSectorSource> source_;
 };
+
+// The geometry the disk list reports for a listed disk; images, and disks the list does not
+// know, get the default 255 x 63.
+ChsGeometry geometryOf(const std::string& name, std::uint64_t sectors) {
+    std::error_code ignored;
+    const auto path = std::filesystem::weakly_canonical(name, ignored).string();
+    if (const auto disks = listSystemDisks()) {
+        for (const DiskDescriptor& disk : *disks) {
+            if (disk.DeviceID == path) {
+                return {disk.TotalCylinders, disk.TotalHeads, disk.SectorsPerTrack};
+            }
+        }
+    }
+    return defaultGeometry(sectors);
+}
 
 std::string humanSize(std::uint64_t sectors) {
     const double bytes = static_cast<double>(sectors) * kSectorSize;
@@ -132,7 +149,8 @@ void runFindPartitions(const PartitionOptions& options) {
     auto& source = opened.source();
     auto reading = readPartitionTable(source);
     const std::size_t listedByTable = reading.table.count();
-    const ChsGeometry geometry = defaultGeometry(source.sectorCount());
+    const ChsGeometry geometry =
+        searchGeometry(geometryOf(options.source, source.sectorCount()), source.sectorCount());
 
     ProgressLine progress;
     progress.onText(TextField::ProgressLabel,

@@ -1,5 +1,7 @@
 #include "partitions/sparse_disk.h"
 
+#include "fixtures/mbr_writer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,10 +42,11 @@ std::int32_t SparseDisk::readSectors(std::uint64_t lba, std::uint32_t count,
 
 void writeTableEntry(std::span<std::byte> record, std::size_t slot, std::uint8_t type,
                      std::uint32_t start, std::uint32_t count) {
-    const std::size_t offset = 446 + slot * 16;
-    record[offset + 4] = std::byte{type};
-    writeLittleEndian(record, offset + 8, start, 4);
-    writeLittleEndian(record, offset + 12, count, 4);
+    MbrEntry entry;
+    entry.type = type;
+    entry.firstLba = start;
+    entry.sectorCount = count;
+    writeMbrEntry(record, slot, entry);
 }
 
 void writeSignature(std::span<std::byte> sector, std::uint8_t at510, std::uint8_t at511) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_images.h"
 #include "partitions/listed_partitions.h"
@@ -19,17 +20,15 @@ using test::listed;
 using test::Listed;
 using test::ToolImage;
 
-#define SKIP_WITHOUT(...)                                                         \
-    if (const auto missing = test::missingTools({__VA_ARGS__}); !missing.empty()) \
-    GTEST_SKIP() << "not installed: " << missing
-
 PartitionSearchOutcome search(SectorSource& source, DiskPartitionTable& table, bool deep) {
     return searchLostPartitions(source, {defaultGeometry(source.sectorCount()), deep}, table,
                                 silentObserver(), {});
 }
 
 TEST(ToolImages, PrimariesAndLogicalsListedWithAbsoluteStarts) {
-    SKIP_WITHOUT("sfdisk", "mkfs.fat", "mkntfs");
+    QVX_SKIP_UNLESS_TOOL("sfdisk")
+    QVX_SKIP_UNLESS_TOOL("mkfs.fat")
+    QVX_SKIP_UNLESS_TOOL("mkntfs")
     test::TempDir dir;
     const ToolImage image(dir / "disk.img", 655'360);
     image.partition(
@@ -57,7 +56,7 @@ TEST(ToolImages, PrimariesAndLogicalsListedWithAbsoluteStarts) {
 }
 
 TEST(ToolImages, PartitionNearTheDiskEndAsksForTheSearchOncePerVisit) {
-    SKIP_WITHOUT("sfdisk");
+    QVX_SKIP_UNLESS_TOOL("sfdisk")
     test::TempDir dir;
     const ToolImage image(dir / "disk.img", 204'800);
     image.partition(
@@ -84,7 +83,9 @@ TEST(ToolImages, PartitionNearTheDiskEndAsksForTheSearchOncePerVisit) {
 // 1 MiB boundary, and at the start of some other track. With the table intact the search
 // adds nothing; with it zeroed the search lists them again, each found by its own rule.
 TEST(ToolImages, ZeroedTableIsFoundAgainByTheSearch) {
-    SKIP_WITHOUT("sfdisk", "mkfs.fat", "mkntfs");
+    QVX_SKIP_UNLESS_TOOL("sfdisk")
+    QVX_SKIP_UNLESS_TOOL("mkfs.fat")
+    QVX_SKIP_UNLESS_TOOL("mkntfs")
     test::TempDir dir;
     const ToolImage image(dir / "disk.img", 819'200);
     image.partition(
@@ -123,7 +124,7 @@ TEST(ToolImages, ZeroedTableIsFoundAgainByTheSearch) {
 
 // btrfs at 2048, ext4 at 227328, exFAT at 309248 and NTFS at 391168, all 1 MiB aligned.
 TEST(ToolImages, SampleDiskNtfsPartitionFoundWithTheTableZeroed) {
-    SKIP_WITHOUT("xz");
+    QVX_SKIP_UNLESS_TOOL("xz")
     const std::filesystem::path sample = "/usr/share/forensics-samples/fs.multiple.xz";
     if (!std::filesystem::exists(sample)) {
         GTEST_SKIP() << "forensics-samples-multiple is not installed";
