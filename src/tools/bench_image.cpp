@@ -38,7 +38,7 @@ QByteArray cameraPicture(int index, std::uint64_t seed) {
     SeededRandom random(seed * 1000003ULL + static_cast<std::uint64_t>(index));
     const CameraSize size = kCameraSizes[random.between(0, 3)];
     const Scene scene = kScenes[random.between(0, 4)];
-    const QImage picture = paintScene(scene, QSize(size.width, size.height), random.next(), 5);
+    const QImage picture = paintScene(scene, QSize(size.width, size.height), random.next(), 9);
     const QByteArray jpeg = withoutJfifSegment(
         encodeJpeg(picture, {.quality = random.between(88, 94), .progressive = false}));
     const CameraTags tags{
