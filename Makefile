@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
 .PHONY: all deps configure build test unit-tests sanitize format format-check run clean \
-	demo-image
+	demo-image demo
 
 all: build
 
@@ -42,10 +42,14 @@ format-check: deps
 run: build demo-image
 	@$(BUILD)/bin/qvx-gui --image $(BUILD)/demo/demo-card.img
 
-# The demo memory card (build/demo/demo-card.img, answer key beside it).
+# The demo memory card (build/demo/demo-card.img, answer key beside it), and a carve of it.
 demo-image: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target demo_image
 	@echo "$(BUILD)/demo/demo-card.img (answer key: $(BUILD)/demo/answer-key.tsv)"
+
+demo: build
+	@rm -rf $(BUILD)/demo-out
+	@$(BUILD)/bin/qvx carve $(BUILD)/demo/demo-card.img --thorough --save $(BUILD)/demo-out
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

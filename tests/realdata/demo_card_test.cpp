@@ -1,4 +1,6 @@
-// The demo memory card (scripts/make-demo-card) is built the same every time.
+// The demo memory card (scripts/make-demo-card): built the same every time, and every picture
+// whose bytes still lie in one piece on it comes back byte for byte, deleted and
+// formatted-away ones included.
 #include <gtest/gtest.h>
 
 #include "fixtures/temp_dir.h"
@@ -16,6 +18,29 @@ TEST(DemoCard, IsTheSameImageEveryTimeItIsBuilt) {
     ASSERT_EQ(build.exitCode, 0) << build.output;
     EXPECT_EQ(sha256OfFile(again / "demo-card.img"), sha256OfFile(kDemo / "demo-card.img"));
     EXPECT_EQ(readFile(again / "answer-key.tsv"), readFile(kDemo / "answer-key.tsv"));
+}
+
+TEST(DemoCard, CarvingSavesEveryWholePictureByteForByte) {
+    const std::vector<AnswerKeyRow> key = readAnswerKey(kDemo / "answer-key.tsv");
+    TempDir out;
+    // BMP and WebP are in the thorough table only.
+    const ProgramRun carve =
+        carveAndSave(kDemo / "demo-card.img", out / "saved", {"--thorough", "--no-thumbnails"});
+    ASSERT_EQ(carve.exitCode, 0) << carve.output;
+    const std::set<std::string> saved = hashesOfFilesIn(out / "saved");
+
+    int whole = 0;
+    for (const AnswerKeyRow& picture : key) {
+        if (picture.expected != "whole") {
+            continue;
+        }
+        ++whole;
+        EXPECT_TRUE(saved.contains(picture.sha256))
+            << picture.name << " (" << picture.fate << ", at sector " << picture.firstSector
+            << ") was not saved byte for byte";
+    }
+    // The card holds deleted, formatted-away and current pictures of every type.
+    EXPECT_GE(whole, 15);
 }
 
 }  // namespace
