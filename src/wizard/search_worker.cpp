@@ -46,6 +46,12 @@ class SearchWorker::Reports final : public EngineObserver {
         });
     }
 
+    // The search has ended: what is left goes over at once, not after the report interval.
+    bool done() {
+        std::lock_guard lock(mutex_);
+        return pending_.done;
+    }
+
     Taken take() {
         std::lock_guard lock(mutex_);
         handOverAsked_ = false;
@@ -151,7 +157,7 @@ void SearchWorker::run(std::stop_token stop, const SearchRequest& request, Repor
 
 void SearchWorker::scheduleHandOver() {
     const auto sinceLast = std::chrono::steady_clock::now() - lastHandOver_;
-    if (sinceLast >= kReportInterval) {
+    if (sinceLast >= kReportInterval || (reports_ && reports_->done())) {
         handOver();
     } else if (!handOverTimer_->isActive()) {
         handOverTimer_->start(

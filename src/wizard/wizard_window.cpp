@@ -196,6 +196,12 @@ std::filesystem::path CChildDialogExDemoDlg::dataFile(std::string_view name) con
 void CChildDialogExDemoDlg::buildDiskPage() {
     page_ = DiskPage;
     auto disks = setup_.listDisks(setup_.images);
+    if (!disks && !setup_.images.empty()) {
+        // An image that cannot be listed must not hide the machine's own disks.
+        prompts_->message(this, QString::fromStdString(disks.error().message));
+        setup_.images.clear();
+        disks = setup_.listDisks(setup_.images);
+    }
     if (!disks) {
         prompts_->message(this, QString::fromStdString(disks.error().message));
         showDisks({});

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "controls/range_slider.h"
 #include "controls/text_progress_ctrl.h"
 #include "fixture_card.h"
@@ -258,6 +260,37 @@ TEST_F(WizardFlow, WalksFromTheDiskToTheGalleryAndBackForASecondSearch) {
     EXPECT_EQ(test::galleryNames(*wizard), namesOf(card.general));
 }
 
+// Above 2^31 sectors nothing is cut: the whole disk is the whole disk, and the slider and its
+// boxes hold the exact count.
+TEST_F(WizardFlow, KeepsSectorNumbersOfDisksAbove2TiBWhole) {
+    const std::uint64_t sectors = (std::uint64_t{1} << 32) + 7;
+    const auto big = dir / "big.img";
+    std::ofstream(big).close();
+    std::error_code sparse;
+    std::filesystem::resize_file(big, sectors * 512, sparse);
+    if (sparse) {
+        GTEST_SKIP() << "no sparse 2 TiB file here: " << sparse.message();
+    }
+    prompts.imageToChoose = fileOf(big);
+    click(wizard->diskPanel()->openImageButton());
+    click(wizard->nextButton());
+    ASSERT_EQ(wizard->wizardPage(), CChildDialogExDemoDlg::CriteriaPage);
+
+    CriteriaPanel* criteria = wizard->criteriaPanel();
+    const QString total = QString::number(sectors);
+    EXPECT_EQ(criteria->endBox()->text(), total);
+    EXPECT_EQ(
+        criteria->readRange(),
+        (std::variant<ScanRange, const char*>(ScanRange{0, static_cast<std::int64_t>(sectors)})));
+    click(criteria->sectorRangeButton());
+    EXPECT_EQ(criteria->maxBox()->text(), total);
+    EXPECT_EQ(criteria->slider()->rightInt64(), static_cast<std::int64_t>(sectors));
+    typeInto(criteria->rangeStartBox(), "4294967296");
+    EXPECT_EQ(criteria->slider()->leftInt64(), 4294967296);
+    EXPECT_EQ(criteria->readRange(), (std::variant<ScanRange, const char*>(ScanRange{
+                                         4294967296, static_cast<std::int64_t>(sectors)})));
+}
+
 TEST_F(WizardFlow, ExitAndCloseAskFirstAndAboutAndHelpAnswer) {
     prompts.answerYes = false;
     wizard->close();
@@ -286,6 +319,28 @@ TEST_F(WizardFlow, ExitAndCloseAskFirstAndAboutAndHelpAnswer) {
     wizard->OnExit();
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_EQ(prompts.questions.size(), 3) << "Exit asks once, the close that follows does not";
+}
+
+TEST(WizardDiskList, AnImageThatCannotBeListedLeavesTheOtherDisks) {
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    const auto card = test::writeFixtureCard(dir / "card.img");
+    const auto lister = test::imagesOnlyDiskList(dir / "sys");
+    WizardSetup setup;
+    setup.images = {(dir / "missing.img").string()};
+    // One image, listed whatever is asked, stands in for the machine's own disks.
+    setup.listDisks = [&](std::vector<std::string> images) {
+        images.insert(images.begin(), card.image.string());
+        return lister(images);
+    };
+    setup.prompts = &prompts;
+    CChildDialogExDemoDlg wizard(std::move(setup));
+
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains("missing.img")) << prompts.messages[0].toStdString();
+    const auto& disks = wizard.diskPanel()->disks();
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].DeviceID, card.image.string());
 }
 
 TEST_F(WizardFlow, OpenDiskImageAddsTheImageAndChoosesIt) {
