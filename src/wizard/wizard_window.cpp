@@ -70,6 +70,36 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
         setup_.dataFolder = executableFolder().value_or(std::filesystem::current_path());
     }
 
+    layOut();
+    connectControls();
+
+    criteriaPanel_->hide();
+    searchPanel_->hide();
+    back_->setEnabled(false);
+    next_->setEnabled(false);
+    logFolder_ = QDir::tempPath();
+    diskPanel_->setLogFolder(logFolder_);
+    buildDiskPage();
+    setStatusLine(qs(texts::kSelectDiskStatus));
+
+    // What the sector reader has to tell the user (a missing legacy library) arrives from any
+    // thread; each different message is shown once, on the window's thread.
+    ReaderContext::process().errorReport.set(
+        [window = QPointer<CChildDialogExDemoDlg>(this)](std::string_view text) {
+            QMetaObject::invokeMethod(
+                window,
+                [window,
+                 message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
+                    if (window && !window->reportedErrors_.contains(message)) {
+                        window->reportedErrors_.insert(message);
+                        window->prompts_->message(window, message);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CChildDialogExDemoDlg::layOut() {
     setWindowTitle(qs(texts::kAppTitle));
     setWindowIcon(applicationIcon());
     usePageBackground(this);
@@ -102,7 +132,9 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(status_);
     setMinimumSize(860, 620);
+}
 
+void CChildDialogExDemoDlg::connectControls() {
     connect(next_, &QPushButton::clicked, this, &CChildDialogExDemoDlg::OnNext);
     connect(back_, &QPushButton::clicked, this, &CChildDialogExDemoDlg::OnBack);
     connect(help_, &QPushButton::clicked, this, &CChildDialogExDemoDlg::OnHelp);
@@ -144,31 +176,6 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
         searchPanel_->gallery()->addThumbnails(std::move(items));
     });
     connect(worker_, &SearchWorker::finished, this, &CChildDialogExDemoDlg::onSearchFinished);
-
-    criteriaPanel_->hide();
-    searchPanel_->hide();
-    back_->setEnabled(false);
-    next_->setEnabled(false);
-    logFolder_ = QDir::tempPath();
-    diskPanel_->setLogFolder(logFolder_);
-    buildDiskPage();
-    setStatusLine(qs(texts::kSelectDiskStatus));
-
-    // What the sector reader has to tell the user (a missing legacy library) arrives from any
-    // thread; each different message is shown once, on the window's thread.
-    ReaderContext::process().errorReport.set(
-        [window = QPointer<CChildDialogExDemoDlg>(this)](std::string_view text) {
-            QMetaObject::invokeMethod(
-                window,
-                [window,
-                 message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
-                    if (window && !window->reportedErrors_.contains(message)) {
-                        window->reportedErrors_.insert(message);
-                        window->prompts_->message(window, message);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
 }
 
 CChildDialogExDemoDlg::~CChildDialogExDemoDlg() {

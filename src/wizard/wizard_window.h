@@ -102,6 +102,8 @@ class CChildDialogExDemoDlg : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void layOut();
+    void connectControls();
     void buildDiskPage();
     void showDisks(std::vector<DiskDescriptor> disks);
     void leaveDiskPage();
