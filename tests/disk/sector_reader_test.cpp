@@ -1,12 +1,18 @@
 #include "disk/sector_reader.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -254,18 +260,90 @@ TEST(SectorReaderProbe, SaysInPlainWordsWhyASourceCannotBeRead) {
     EXPECT_TRUE(SectorReader::probe(test::makeImage(dir / "ok.img", kSectorSize).string()));
 }
 
-TEST(SectorReaderProbe, AFileWithoutReadRightsIsAPermissionError) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file; the error mapping is covered with a fake device";
+// What the probe and a read of an image give.
+struct ReadRights {
+    bool probed = false;
+    ErrorCode probeError = ErrorCode::Io;  // when not probed
+    std::int32_t read = -1;                // ReadSectors of sector 0
+};
+
+ReadRights readRightsOf(const std::filesystem::path& image) {
+    ReadRights rights;
+    const auto status = SectorReader::probe(image.string());
+    rights.probed = static_cast<bool>(status);
+    if (!status) {
+        rights.probeError = status.error().code;
     }
+    std::vector<std::byte> buffer(kSectorSize);
+    rights.read = SectorReader().ReadSectors(image, 0, 1, buffer.data());
+    return rights;
+}
+
+struct UnprivilegedReading {
+    std::optional<ReadRights> rights;
+    bool cannotDrop = false;  // running as root and no way to become an ordinary user
+    std::string why;          // when there are no rights to show
+};
+
+// Root reads any file whatever its rights, so as root the reading is done in a child process
+// that has first become the unprivileged user and group 65534; it sends back what it got.
+UnprivilegedReading readAsUnprivilegedUser(const std::filesystem::path& image) {
+    if (::geteuid() != 0) {
+        return {readRightsOf(image), false, {}};
+    }
+    constexpr int kCannotDrop = 77;
+    std::array<int, 2> channel{};
+    if (::pipe(channel.data()) != 0) {
+        return {std::nullopt, true, "no pipe to a child process"};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(kCannotDrop);
+        }
+        const ReadRights rights = readRightsOf(image);
+        const auto sent = ::write(channel[1], &rights, sizeof rights);
+        ::_exit(sent == static_cast<ssize_t>(sizeof rights) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        ::close(channel[0]);
+        return {std::nullopt, true, "no child process"};
+    }
+    ReadRights rights;
+    const auto received = ::read(channel[0], &rights, sizeof rights);
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) {
+        return {std::nullopt, true, "cannot become user 65534 here"};
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        received != static_cast<ssize_t>(sizeof rights)) {
+        return {std::nullopt, false,
+                "the unprivileged child failed (status " + std::to_string(status) + ")"};
+    }
+    return {rights, false, {}};
+}
+
+TEST(SectorReaderProbe, AFileWithoutReadRightsIsAPermissionError) {
     test::TempDir dir;
     const auto image = test::makeImage(dir / "secret.img", kSectorSize);
     ASSERT_EQ(::chmod(image.c_str(), 0), 0);
-    const auto status = SectorReader::probe(image.string());
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().code, ErrorCode::PermissionDenied);
-    std::vector<std::byte> buffer(kSectorSize);
-    EXPECT_EQ(SectorReader().ReadSectors(image, 0, 1, buffer.data()), 0);
+    // Others may pass through the folder, so what stops them is the file's own rights.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+
+    const UnprivilegedReading reading = readAsUnprivilegedUser(image);
+    if (reading.cannotDrop) {
+        GTEST_SKIP() << reading.why << "; the error mapping is covered with a fake device";
+    }
+    ASSERT_TRUE(reading.rights) << reading.why;
+    ASSERT_FALSE(reading.rights->probed);
+    EXPECT_EQ(reading.rights->probeError, ErrorCode::PermissionDenied);
+    EXPECT_EQ(reading.rights->read, 0);
 }
 
 }  // namespace
