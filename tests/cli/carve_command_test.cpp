@@ -12,8 +12,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
-#include "qvx_runner.h"
 #include "sample_card.h"
 
 namespace qvx::test {

@@ -11,10 +11,7 @@
 namespace qvx {
 namespace {
 
-test::ProgramRun runQvx(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), std::string(QVX_RUNTIME_DIR) + "/qvx");
-    return test::runProgram(arguments);
-}
+using test::runQvx;
 
 TEST(PartitionCommands, ListTheTableThenFindWhatAZeroedTableLost) {
     QVX_SKIP_UNLESS_TOOL("sfdisk")

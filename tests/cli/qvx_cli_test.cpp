@@ -17,11 +17,6 @@ namespace {
 
 const std::string kQvx = QVX_RUNTIME_DIR "/qvx";
 
-test::ProgramRun qvx(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), kQvx);
-    return test::runProgram(arguments);
-}
-
 std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -37,7 +32,7 @@ TEST(QvxRead, ReadsTheSectorAtFourGibibytesOfAFiveGibibyteImage) {
     const auto image = test::makeImage(dir / "five.img", std::uint64_t{5} << 30);
     test::writeText(image, std::uint64_t{8'388'608} * kSectorSize, "QVX marker at 4 GiB");
 
-    const auto run = qvx({"read", image.string(), "--lba", "8388608", "--count", "1"});
+    const auto run = test::runQvx({"read", image.string(), "--lba", "8388608", "--count", "1"});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, markerSector("QVX marker at 4 GiB"));
@@ -56,7 +51,7 @@ TEST(QvxRead, FailsWithAOneLineReason) {
         {{"read", image.string(), "--lba", "6", "--count", "4"}, "some sectors could not be read"},
     };
     for (const auto& c : cases) {
-        const auto run = qvx(c.arguments);
+        const auto run = test::runQvx(c.arguments);
         EXPECT_NE(run.exitCode, 0) << c.reason;
         EXPECT_EQ(lineCount(run.err), 1U) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
@@ -88,7 +83,7 @@ TEST(QvxDisks, ListsAnImageAsADiskAndShowsItsDetails) {
     test::TempDir dir;
     const auto image = test::makeImage(dir / "card.img", std::uint64_t{64} << 20);
 
-    const auto list = qvx({"disks", "--image", image.string()});
+    const auto list = test::runQvx({"disks", "--image", image.string()});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     std::smatch found;
     const std::regex row("(\\d) +Disk Image \\(Disk(\\d)\\) +" + image.string() + " +(\\d+) MB");
@@ -96,7 +91,7 @@ TEST(QvxDisks, ListsAnImageAsADiskAndShowsItsDetails) {
     EXPECT_EQ(found[1], found[2]);
     EXPECT_EQ(found[3], "62");  // 8 whole cylinders of 255 x 63 sectors: 62.7 MiB
 
-    const auto details = qvx({"disks", "--image", image.string(), "--details", found[1]});
+    const auto details = test::runQvx({"disks", "--image", image.string(), "--details", found[1]});
     ASSERT_EQ(details.exitCode, 0) << details.err;
     EXPECT_EQ(lineCount(details.out), 1U + 14U) << details.out;
     for (const char* expected :
@@ -115,7 +110,7 @@ TEST(QvxDisks, FailsWithAOneLineReason) {
         {{"disks", "--image", (dir / "missing.img").string()}, "no such disk or image"},
     };
     for (const auto& c : cases) {
-        const auto run = qvx(c.arguments);
+        const auto run = test::runQvx(c.arguments);
         EXPECT_NE(run.exitCode, 0) << c.reason;
         EXPECT_EQ(lineCount(run.err), 1U) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
@@ -125,7 +120,7 @@ TEST(QvxDisks, FailsWithAOneLineReason) {
 TEST(QvxHelp, EveryCommandExplainsItself) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--help"}, {"disks", "--help"}, {"read", "--help"}}) {
-        const auto run = qvx(arguments);
+        const auto run = test::runQvx(arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments.front();
         EXPECT_NE(run.out.find("Usage:"), std::string::npos) << run.out;
     }

@@ -131,8 +131,8 @@ TEST(ToolImages, SampleDiskNtfsPartitionFoundWithTheTableZeroed) {
     }
     test::TempDir dir;
     const auto path = dir / "multiple.img";
-    ASSERT_EQ(std::system(("xz -dc '" + sample.string() + "' > '" + path.string() + "'").c_str()),
-              0);
+    const auto unpack = test::runProgramInto({"xz", "-dc", sample.string()}, path);
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
     const ToolImage image(path, 0);
     auto source = image.source();
 

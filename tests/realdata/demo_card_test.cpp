@@ -3,6 +3,8 @@
 // formatted-away ones included.
 #include <gtest/gtest.h>
 
+#include "fixtures/read_file.h"
+#include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
 #include "realdata/realdata_support.h"
 
@@ -13,9 +15,10 @@ const std::filesystem::path kDemo = QVX_BINARY_DIR "/demo";
 
 TEST(DemoCard, IsTheSameImageEveryTimeItIsBuilt) {
     TempDir again;
-    const ProgramRun build = runProgram(QVX_SOURCE_DIR "/scripts/make-demo-card",
-                                        {QVX_RUNTIME_DIR "/qvx-demo-pictures", again.path()});
-    ASSERT_EQ(build.exitCode, 0) << build.output;
+    const ProgramRun build =
+        runProgram({QVX_SOURCE_DIR "/scripts/make-demo-card", QVX_RUNTIME_DIR "/qvx-demo-pictures",
+                    again.path().string()});
+    ASSERT_EQ(build.exitCode, 0) << build.out << build.err;
     EXPECT_EQ(sha256OfFile(again / "demo-card.img"), sha256OfFile(kDemo / "demo-card.img"));
     EXPECT_EQ(readFile(again / "answer-key.tsv"), readFile(kDemo / "answer-key.tsv"));
 }
@@ -26,7 +29,7 @@ TEST(DemoCard, CarvingSavesEveryWholePictureByteForByte) {
     // BMP and WebP are in the thorough table only.
     const ProgramRun carve =
         carveAndSave(kDemo / "demo-card.img", out / "saved", {"--thorough", "--no-thumbnails"});
-    ASSERT_EQ(carve.exitCode, 0) << carve.output;
+    ASSERT_EQ(carve.exitCode, 0) << carve.out << carve.err;
     const std::set<std::string> saved = hashesOfFilesIn(out / "saved");
 
     int whole = 0;

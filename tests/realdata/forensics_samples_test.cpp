@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
+#include "fixtures/read_file.h"
+#include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
 #include "realdata/realdata_support.h"
 
@@ -75,11 +77,11 @@ TEST_P(ForensicsSamples, CarvingSavesEveryPictureStoredInOnePieceByteForByte) {
     }
     TempDir work;
     const ProgramRun unpack =
-        runProgram("xz", {"-dc", (kSamples / sample.archive).string()}, work / "image");
-    ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+        runProgramInto({"xz", "-dc", (kSamples / sample.archive).string()}, work / "image");
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
 
     const ProgramRun carve = carveAndSave(work / "image", work / "saved", {"--no-thumbnails"});
-    ASSERT_EQ(carve.exitCode, 0) << carve.output;
+    ASSERT_EQ(carve.exitCode, 0) << carve.out << carve.err;
     const std::set<std::string> saved = hashesOfFilesIn(work / "saved", withoutPngTime);
 
     for (const char* name : sample.whole) {

@@ -6,8 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
-#include <QStringList>
+
+#include "fixtures/read_file.h"
 
 namespace qvx::test {
 namespace {
@@ -18,37 +18,11 @@ QString q(const std::string& text) {
 
 }  // namespace
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& standardOutputFile) {
-    QProcess process;
-    QStringList list;
-    for (const std::string& argument : arguments) {
-        list << q(argument);
-    }
-    // With stdout going to a file, the output kept for messages is stderr.
-    if (standardOutputFile.empty()) {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-    } else {
-        process.setStandardOutputFile(q(standardOutputFile.string()));
-        process.setReadChannel(QProcess::StandardError);
-    }
-    process.start(q(program), list);
-    ProgramRun run;
-    if (!process.waitForStarted(-1)) {
-        run.output = "cannot start " + program;
-        return run;
-    }
-    process.waitForFinished(-1);
-    run.output = process.readAll().toStdString();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return run;
-}
-
 ProgramRun carveAndSave(const std::filesystem::path& source, const std::filesystem::path& folder,
                         const std::vector<std::string>& extraArguments) {
     std::vector<std::string> arguments = {"carve", source.string(), "--save", folder.string()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    return runProgram(QVX_RUNTIME_DIR "/qvx", arguments);
+    return runQvx(arguments);
 }
 
 std::string sha256OfFile(const std::filesystem::path& file) {
@@ -67,14 +41,6 @@ std::string sha256Of(const std::string& bytes) {
                QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + file.string());
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::set<std::string> hashesOfFilesIn(const std::filesystem::path& folder,

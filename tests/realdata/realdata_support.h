@@ -1,4 +1,4 @@
-// What the real-data tests share: running the built programs, hashing files, and reading an
+// What the real-data tests share: carving with the built `qvx`, hashing files, and reading an
 // answer key (the table of pictures put into an image, see qvx-demo-pictures).
 #pragma once
 
@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/run_program.h"
+
 namespace qvx::test {
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together, for failure messages
-};
-
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& standardOutputFile = {});
 
 // `qvx carve SOURCE --save FOLDER` with the extra arguments, from the build's bin folder.
 ProgramRun carveAndSave(const std::filesystem::path& source, const std::filesystem::path& folder,
@@ -23,7 +17,6 @@ ProgramRun carveAndSave(const std::filesystem::path& source, const std::filesyst
 
 std::string sha256OfFile(const std::filesystem::path& file);
 std::string sha256Of(const std::string& bytes);
-std::string readFile(const std::filesystem::path& file);
 
 // The SHA-256 of every file in `folder`, after `normalise` (identity when not given).
 std::set<std::string> hashesOfFilesIn(const std::filesystem::path& folder,
