@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/sector_source.h"
+#include "fixtures/disk_image.h"
 #include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
-#include "fixtures/tool_images.h"
 
 namespace qvx {
 namespace {
@@ -17,10 +18,10 @@ TEST(PartitionCommands, ListTheTableThenFindWhatAZeroedTableLost) {
     QVX_SKIP_UNLESS_TOOL("sfdisk")
     QVX_SKIP_UNLESS_TOOL("mkfs.fat")
     test::TempDir dir;
-    const test::ToolImage image(dir / "card.img", 262'144);
-    image.partition("label: dos\nstart=8192, size=204800, type=c\n");
-    image.formatFat(8192, 204'800, 32);
-    const std::string path = image.path().string();
+    const auto image = test::makeImage(dir / "card.img", 262'144 * kSectorSize);
+    ASSERT_TRUE(test::partitionWithSfdisk(image, "label: dos\nstart=8192, size=204800, type=c\n"));
+    ASSERT_TRUE(test::formatFat(image, 8192, 204'800, 32));
+    const std::string path = image.string();
 
     auto listed = runQvx({"partitions", "--json", path});
     ASSERT_EQ(listed.exitCode, 0);
@@ -31,7 +32,7 @@ TEST(PartitionCommands, ListTheTableThenFindWhatAZeroedTableLost) {
     EXPECT_EQ(json["partitions"][0]["startSector"], 8192);
     EXPECT_EQ(json["partitions"][0]["endSector"], 8192 + 204'800);
 
-    image.zeroSector(0);
+    test::zeroSector(image, 0);
     listed = runQvx({"partitions", path});
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_NE(listed.out.find("find-partitions"), std::string::npos) << listed.out;

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/disk_image.h"
 #include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
-#include "fixtures/tool_images.h"
 #include "partitions/listed_partitions.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_notice.h"
@@ -18,7 +18,6 @@ namespace {
 
 using test::listed;
 using test::Listed;
-using test::ToolImage;
 
 PartitionSearchOutcome search(SectorSource& source, DiskPartitionTable& table, bool deep) {
     return searchLostPartitions(source, {defaultGeometry(source.sectorCount()), deep}, table,
@@ -30,20 +29,21 @@ TEST(ToolImages, PrimariesAndLogicalsListedWithAbsoluteStarts) {
     QVX_SKIP_UNLESS_TOOL("mkfs.fat")
     QVX_SKIP_UNLESS_TOOL("mkntfs")
     test::TempDir dir;
-    const ToolImage image(dir / "disk.img", 655'360);
-    image.partition(
-        "label: dos\n"
-        "start=2048, size=102400, type=c\n"
-        "start=104448, size=102400, type=83\n"
-        "start=206848, size=409600, type=5\n"
-        "start=208896, size=65536, type=6\n"
-        "start=276480, size=65536, type=83\n"
-        "start=344064, size=65536, type=e\n");
-    image.formatFat(2048, 102'400, 32);
-    image.formatFat(104'448, 102'400, 32);  // a Linux type byte over a FAT32 volume
-    image.formatNtfs(276'480, 65'536);      // the same over NTFS
+    const auto image = test::makeImage(dir / "disk.img", 655'360 * kSectorSize);
+    ASSERT_TRUE(test::partitionWithSfdisk(image,
+                                          "label: dos\n"
+                                          "start=2048, size=102400, type=c\n"
+                                          "start=104448, size=102400, type=83\n"
+                                          "start=206848, size=409600, type=5\n"
+                                          "start=208896, size=65536, type=6\n"
+                                          "start=276480, size=65536, type=83\n"
+                                          "start=344064, size=65536, type=e\n"));
+    ASSERT_TRUE(test::formatFat(image, 2048, 102'400, 32));
+    // A Linux type byte over a FAT32 volume, and the same over NTFS.
+    ASSERT_TRUE(test::formatFat(image, 104'448, 102'400, 32));
+    ASSERT_TRUE(test::formatNtfs(image, 276'480, 65'536));
 
-    auto source = image.source();
+    test::ImageSource source(image);
     const auto reading = readPartitionTable(source);
     EXPECT_EQ(listed(reading.table), (std::vector<Listed>{
                                          {"Partition - 1 ( FAT32 )", 2048, 104'448},
@@ -58,12 +58,12 @@ TEST(ToolImages, PrimariesAndLogicalsListedWithAbsoluteStarts) {
 TEST(ToolImages, PartitionNearTheDiskEndAsksForTheSearchOncePerVisit) {
     QVX_SKIP_UNLESS_TOOL("sfdisk")
     test::TempDir dir;
-    const ToolImage image(dir / "disk.img", 204'800);
-    image.partition(
-        "label: dos\n"
-        "start=2048, size=100000, type=c\n"
-        "start=203800, size=1000, type=7\n");
-    auto source = image.source();
+    const auto image = test::makeImage(dir / "disk.img", 204'800 * kSectorSize);
+    ASSERT_TRUE(test::partitionWithSfdisk(image,
+                                          "label: dos\n"
+                                          "start=2048, size=100000, type=c\n"
+                                          "start=203800, size=1000, type=7\n"));
+    test::ImageSource source(image);
 
     PartitionTableNotice notice;
     std::vector<bool> searches;
@@ -87,25 +87,25 @@ TEST(ToolImages, ZeroedTableIsFoundAgainByTheSearch) {
     QVX_SKIP_UNLESS_TOOL("mkfs.fat")
     QVX_SKIP_UNLESS_TOOL("mkntfs")
     test::TempDir dir;
-    const ToolImage image(dir / "disk.img", 819'200);
-    image.partition(
-        "label: dos\n"
-        "start=63, size=32760, type=6\n"
-        "start=160650, size=100800, type=c\n"
-        "start=409600, size=81920, type=7\n"
-        "start=643041, size=32760, type=6\n");
-    image.formatFat(63, 32'760, 16);
-    image.formatFat(160'650, 100'800, 32);
-    image.formatNtfs(409'600, 81'920);
-    image.formatFat(643'041, 32'760, 16);
+    const auto image = test::makeImage(dir / "disk.img", 819'200 * kSectorSize);
+    ASSERT_TRUE(test::partitionWithSfdisk(image,
+                                          "label: dos\n"
+                                          "start=63, size=32760, type=6\n"
+                                          "start=160650, size=100800, type=c\n"
+                                          "start=409600, size=81920, type=7\n"
+                                          "start=643041, size=32760, type=6\n"));
+    ASSERT_TRUE(test::formatFat(image, 63, 32'760, 16));
+    ASSERT_TRUE(test::formatFat(image, 160'650, 100'800, 32));
+    ASSERT_TRUE(test::formatNtfs(image, 409'600, 81'920));
+    ASSERT_TRUE(test::formatFat(image, 643'041, 32'760, 16));
 
-    auto source = image.source();
+    test::ImageSource source(image);
     auto reading = readPartitionTable(source);
     const std::vector<Listed> table = listed(reading.table);
     ASSERT_EQ(table.size(), 4U);
     EXPECT_EQ(search(source, reading.table, true).added, 0U) << "all of them are listed";
 
-    image.zeroSector(0);
+    test::zeroSector(image, 0);
     reading = readPartitionTable(source);
     ASSERT_FALSE(reading.partitionFound());
     search(source, reading.table, false);
@@ -133,8 +133,7 @@ TEST(ToolImages, SampleDiskNtfsPartitionFoundWithTheTableZeroed) {
     const auto path = dir / "multiple.img";
     const auto unpack = test::runProgramInto({"xz", "-dc", sample.string()}, path);
     ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
-    const ToolImage image(path, 0);
-    auto source = image.source();
+    test::ImageSource source(path);
 
     // The exFAT partition carries type 0x07 and no boot text the table reading knows, so the
     // type byte names it.
@@ -145,7 +144,7 @@ TEST(ToolImages, SampleDiskNtfsPartitionFoundWithTheTableZeroed) {
                                      }));
     EXPECT_EQ(search(source, reading.table, false).added, 0U);
 
-    image.zeroSector(0);
+    test::zeroSector(path, 0);
     reading = readPartitionTable(source);
     search(source, reading.table, false);
     EXPECT_EQ(listed(reading.table),
