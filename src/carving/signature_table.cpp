@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <sstream>
 
 #include <fmt/format.h>
+
+#include "core/number_text.h"
 
 namespace qvx {
 
@@ -27,19 +30,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return 0;
 }
 
 // Hands out the lines of a text one by one; past the end every line reads as empty.
@@ -93,12 +83,8 @@ std::int64_t readDecimal(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
-    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-    }
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const auto value = static_cast<std::int64_t>(std::min(leadingDecimal(text.substr(i)), kMax));
     return negative ? -value : value;
 }
 
@@ -112,9 +98,10 @@ std::vector<std::uint8_t> signatureFromHex(std::string_view value) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve((value.size() + 1) / 2);
     for (std::size_t i = 0; i < value.size(); i += 2) {
-        int number = hexDigit(value[i]);
+        // A character that is not a hex digit counts as 0.
+        unsigned number = hexDigitValue(value[i]).value_or(0);
         if (i + 1 < value.size()) {
-            number = number * 16 + hexDigit(value[i + 1]);
+            number = number * 16 + hexDigitValue(value[i + 1]).value_or(0);
         }
         bytes.push_back(static_cast<std::uint8_t>(number));
     }

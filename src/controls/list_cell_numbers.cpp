@@ -5,22 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/number_text.h"
+
 namespace qvx {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -53,12 +42,12 @@ std::optional<std::uint32_t> readHexCell(std::string_view text) {
     }
     std::uint64_t value = 0;
     for (const char c : text) {
-        const int digit = hexDigit(c);
-        if (digit < 0) {
+        const auto digit = hexDigitValue(c);
+        if (!digit) {
             return std::nullopt;
         }
         if (value <= 0xFFFFFFFFu) {
-            value = value * 16 + static_cast<std::uint64_t>(digit);
+            value = value * 16 + *digit;
         }
     }
     return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/number_text.h"
 #include "disk/sector_reader.h"
 
 namespace qvx {
@@ -64,17 +65,6 @@ std::string sysfsDevicePath(const fs::path& sysfsRoot, const fs::path& blockEntr
     return relative.empty() ? target.string() : "/" + relative.string();
 }
 
-std::uint64_t parseNumber(const std::string& text) {
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10) {
-            break;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
 BlockDeviceFacts gatherFacts(const DiskScanOptions& options, const std::string& name,
                              const DeviceOpener& opener, const std::string& hostName) {
     const fs::path block = options.sysfsRoot / "block" / name;
@@ -105,9 +95,9 @@ BlockDeviceFacts gatherFacts(const DiskScanOptions& options, const std::string& 
         facts.heads = geometry->heads;
         facts.sectorsPerTrack = geometry->sectorsPerTrack;
     } else {
-        facts.sizeInBytes = parseNumber(attribute(block / "size")) * 512;
-        facts.logicalSectorSize =
-            static_cast<std::uint32_t>(parseNumber(attribute(block / "queue/logical_block_size")));
+        facts.sizeInBytes = leadingDecimal(attribute(block / "size")) * 512;
+        facts.logicalSectorSize = static_cast<std::uint32_t>(
+            leadingDecimal(attribute(block / "queue/logical_block_size")));
     }
     return facts;
 }
