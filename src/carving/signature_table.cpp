@@ -13,24 +13,11 @@
 #include <fmt/format.h>
 
 #include "core/number_text.h"
+#include "core/trimmed.h"
 
 namespace qvx {
 
 namespace {
-
-constexpr bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // Hands out the lines of a text one by one; past the end every line reads as empty.
 class LineReader {
@@ -75,7 +62,7 @@ std::int64_t FileType::maxSizeBytes() const {
 
 std::int64_t readDecimal(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) {
+    while (i < text.size() && isAsciiSpace(text[i])) {
         ++i;
     }
     bool negative = false;

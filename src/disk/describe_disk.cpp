@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
 #include "core/sector_source.h"
+#include "core/trimmed.h"
 
 namespace qvx {
 
@@ -15,17 +15,6 @@ namespace {
 constexpr std::uint32_t kDefaultHeads = 255;
 constexpr std::uint32_t kDefaultSectorsPerTrack = 63;
 
-std::string trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
 // The vendor adds nothing when it is the transport's placeholder ("ATA") or a bus id number
 // (virtio's "0x1af4").
 bool vendorWorthShowing(const std::string& vendor) {
@@ -33,10 +22,10 @@ bool vendorWorthShowing(const std::string& vendor) {
 }
 
 std::string modelText(const BlockDeviceFacts& facts) {
-    const std::string vendor = trimmed(facts.vendor);
-    const std::string model = trimmed(facts.model);
+    const std::string vendor(trimmed(facts.vendor));
+    const std::string model(trimmed(facts.model));
     if (model.empty()) {
-        return trimmed(facts.driver);
+        return std::string(trimmed(facts.driver));
     }
     return vendorWorthShowing(vendor) ? vendor + " " + model : model;
 }
