@@ -151,8 +151,12 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
         save(wizard, folder, "criteria-page.png");
         criteria->sectorRangeButton()->click();
         save(wizard, folder, "sector-range.png");
-        criteria->entireDiskButton()->click();
+        criteria->sectorsInPartitionButton()->click();
+        save(wizard, folder, "sectors-in-partition.png");
     }
+    // An image without a partition table opens on the search for lost partitions; the whole
+    // disk is what is measured.
+    criteria->entireDiskButton()->click();
     criteria->thoroughBox()->setChecked(!rest.contains(QStringLiteral("--no-thorough")));
 
     QElapsedTimer clock;

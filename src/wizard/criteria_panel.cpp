@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/range_slider.h"
+#include "wizard/partition_panel.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
@@ -41,11 +42,13 @@ CriteriaPanel::CriteriaPanel(QWidget* parent)
       buttons_(new QButtonGroup(this)),
       entireDisk_(new QRadioButton(qs(texts::kEntireDisk), group_)),
       sectorRange_(new QRadioButton(qs(texts::kSectorRange), group_)),
+      sectorsInPartition_(new QRadioButton(qs(texts::kSectorsInPartition), group_)),
       thorough_(new QCheckBox(qs(texts::kThoroughCheck), this)),
       thoroughText_(new QLabel(qs(texts::kThoroughExplanation), this)),
       readOnlyBoxes_(new QWidget(this)),
       readOnlyStart_(sectorBox(readOnlyBoxes_, true)),
       readOnlyEnd_(sectorBox(readOnlyBoxes_, true)),
+      partitions_(new PartitionPanel(this)),
       rangeControls_(new QWidget(this)),
       slider_(new CRangeSlider(rangeControls_)),
       min_(sectorBox(rangeControls_, true)),
@@ -56,12 +59,15 @@ CriteriaPanel::CriteriaPanel(QWidget* parent)
       browse_(new QPushButton(qs(texts::kBrowse), this)) {
     buttons_->addButton(entireDisk_);
     buttons_->addButton(sectorRange_);
+    buttons_->addButton(sectorsInPartition_);
     auto* groupLayout = new QVBoxLayout(group_);
     groupLayout->addWidget(entireDisk_);
     groupLayout->addWidget(sectorRange_);
-    // The third criterion, the sectors of a partition, takes its place here.
+    groupLayout->addWidget(sectorsInPartition_);
     connect(entireDisk_, &QRadioButton::clicked, this, [this] { choose(Criterion::EntireDisk); });
     connect(sectorRange_, &QRadioButton::clicked, this, [this] { choose(Criterion::SectorRange); });
+    connect(sectorsInPartition_, &QRadioButton::clicked, this,
+            [this] { choose(Criterion::SectorsInPartition); });
 
     thoroughText_->setWordWrap(true);
 
@@ -112,10 +118,12 @@ CriteriaPanel::CriteriaPanel(QWidget* parent)
     layout->addWidget(thoroughText_);
     layout->addWidget(readOnlyBoxes_);
     layout->addWidget(rangeControls_);
+    layout->addWidget(partitions_, 1);
     layout->addStretch(1);
     layout->addWidget(destinationLabel);
     layout->addLayout(destinationRow);
     rangeControls_->hide();
+    partitions_->hide();
 }
 
 void CriteriaPanel::enter(std::int64_t totalSectors) {
@@ -145,25 +153,41 @@ void CriteriaPanel::choose(Criterion criterion) {
             max_->setText(number(totalSectors_));
             break;
         }
+        case Criterion::SectorsInPartition:
+            // The boxes keep what they hold until a partition is chosen.
+            sectorsInPartition_->setChecked(true);
+            break;
         case Criterion::None:
             break;
     }
     showAgain();
+    emit criterionChosen(criterion);
 }
 
 void CriteriaPanel::showAgain() {
-    readOnlyBoxes_->setVisible(criterion_ == Criterion::EntireDisk);
+    readOnlyBoxes_->setVisible(criterion_ == Criterion::EntireDisk ||
+                               criterion_ == Criterion::SectorsInPartition);
     rangeControls_->setVisible(criterion_ == Criterion::SectorRange);
-    if (criterion_ == Criterion::EntireDisk) {
-        emit statusText(qs(texts::kEntireDiskStatus));
-    } else if (criterion_ == Criterion::SectorRange) {
-        emit statusText(qs(texts::kSectorRangeStatus));
+    partitions_->setVisible(criterion_ == Criterion::SectorsInPartition);
+    switch (criterion_) {
+        case Criterion::EntireDisk:
+            emit statusText(qs(texts::kEntireDiskStatus));
+            break;
+        case Criterion::SectorRange:
+            emit statusText(qs(texts::kSectorRangeStatus));
+            break;
+        case Criterion::SectorsInPartition:
+            emit statusText(qs(texts::kSectorsInPartitionStatus));
+            break;
+        case Criterion::None:
+            break;
     }
 }
 
 std::optional<std::variant<ScanRange, const char*>> CriteriaPanel::readRange() const {
     switch (criterion_) {
-        case Criterion::EntireDisk: {
+        case Criterion::EntireDisk:
+        case Criterion::SectorsInPartition: {
             const auto start = readOnlyStart_->text().toStdString();
             const auto end = readOnlyEnd_->text().toStdString();
             return checkScanRange({start, end, std::nullopt, std::nullopt});
@@ -183,6 +207,11 @@ std::optional<std::variant<ScanRange, const char*>> CriteriaPanel::readRange() c
 
 bool CriteriaPanel::thorough() const {
     return thorough_->isChecked();
+}
+
+void CriteriaPanel::setReadOnlyRange(std::uint64_t start, std::uint64_t end) {
+    readOnlyStart_->setText(QString::number(start));
+    readOnlyEnd_->setText(QString::number(end));
 }
 
 QString CriteriaPanel::destination() const {

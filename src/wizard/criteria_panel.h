@@ -1,5 +1,6 @@
-// The criteria page: which sectors to search (the whole disk or a range set with the slider),
-// whether the Thorough pass follows, and where found pictures are saved.
+// The criteria page: which sectors to search (the whole disk, a range set with the slider or
+// the sectors of a partition), whether the Thorough pass follows, and where found pictures are
+// saved.
 #pragma once
 
 #include <QWidget>
@@ -21,20 +22,21 @@ class QRadioButton;
 namespace qvx {
 
 class CRangeSlider;
+class PartitionPanel;
 
 class CriteriaPanel : public QWidget {
     Q_OBJECT
 
   public:
-    enum class Criterion { None, EntireDisk, SectorRange };
+    enum class Criterion { None, EntireDisk, SectorRange, SectorsInPartition };
 
     explicit CriteriaPanel(QWidget* parent = nullptr);
 
     // Entering the page for a disk of `totalSectors` sectors: Thorough ticked, "Entire Disk"
     // chosen with 0 and totalSectors in its boxes.
     void enter(std::int64_t totalSectors);
-    // Chooses a criterion as its radio button does: fills and shows its controls and emits
-    // statusText() with its guidance line.
+    // Chooses a criterion as its radio button does: fills and shows its controls, emits
+    // statusText() with its guidance line, then criterionChosen().
     void choose(Criterion criterion);
     Criterion criterion() const { return criterion_; }
     // Shows the chosen criterion's controls again (back from the search page) and emits its
@@ -45,12 +47,16 @@ class CriteriaPanel : public QWidget {
     // criterion chosen, nullopt: the previous range stands.
     std::optional<std::variant<ScanRange, const char*>> readRange() const;
     bool thorough() const;
+    // The "Start Sector :" and "End Sector  :" boxes, as a chosen partition fills them.
+    void setReadOnlyRange(std::uint64_t start, std::uint64_t end);
 
     QString destination() const;
     void setDestination(const QString& folder);
 
     QRadioButton* entireDiskButton() const { return entireDisk_; }
     QRadioButton* sectorRangeButton() const { return sectorRange_; }
+    QRadioButton* sectorsInPartitionButton() const { return sectorsInPartition_; }
+    PartitionPanel* partitionPanel() const { return partitions_; }
     QCheckBox* thoroughBox() const { return thorough_; }
     QLineEdit* startBox() const { return readOnlyStart_; }
     QLineEdit* endBox() const { return readOnlyEnd_; }
@@ -64,6 +70,7 @@ class CriteriaPanel : public QWidget {
 
   signals:
     void statusText(const QString& text);
+    void criterionChosen(qvx::CriteriaPanel::Criterion criterion);
     void browseRequested();
 
   private:
@@ -81,11 +88,13 @@ class CriteriaPanel : public QWidget {
     QButtonGroup* buttons_;
     QRadioButton* entireDisk_;
     QRadioButton* sectorRange_;
+    QRadioButton* sectorsInPartition_;
     QCheckBox* thorough_;
     QLabel* thoroughText_;
     QWidget* readOnlyBoxes_;
     QLineEdit* readOnlyStart_;
     QLineEdit* readOnlyEnd_;
+    PartitionPanel* partitions_;
     QWidget* rangeControls_;
     CRangeSlider* slider_;
     QLineEdit* min_;

@@ -22,6 +22,19 @@ inline constexpr const char* kSectorRangeStatus =
     "storage media within which you want to perform searching for lost data. Please drag Left "
     "and Right edges of Slider to enter sector range or you can also enter these values in "
     "‘Start Sector’ and ‘End Sector’ fields manually.";
+inline constexpr const char* kSectorsInPartitionStatus =
+    "‘Sectors in Partition’ option provides facility to perform searching for lost data in a "
+    "specific partition of disk. Even If partitions of selected disk are deleted or lost, you can "
+    "find and locate missing Partitions by clicking on ‘Search More Partitions’ button. Select "
+    "Partition and Press ‘Next’ button to start searching data.";
+inline constexpr const char* kPartitionSearchRunningStatus =
+    "To stop press 'Stop Searching Partitions' button or Please wait for the process to be "
+    "completed. It is strongly recommended that you should allow the software to complete the "
+    "Process.";
+inline constexpr const char* kSelectPartitionStatus =
+    "Select the Partition from left Panel from which you want to recover Data. Press 'Search More "
+    "Partitions' button to search other Lost or Deleted Partitions. Press 'Next' button to start "
+    "searching Data.";
 inline constexpr const char* kSearchRunningStatus =
     "To Stop recovery, click on 'Stop' Button or please wait for the process to be completed.";
 inline constexpr const char* kSearchDoneStatus =
@@ -51,6 +64,7 @@ inline constexpr const char* kOpenDiskImage = "Open Disk Image...";
 inline constexpr const char* kCriteriaGroup = "Searching Criteria";
 inline constexpr const char* kEntireDisk = "Entire Disk";
 inline constexpr const char* kSectorRange = "Sector Range";
+inline constexpr const char* kSectorsInPartition = "Sectors in Partition";
 inline constexpr const char* kThoroughCheck = "Also perform QVX Thorough Scanning Algorithm Search";
 inline constexpr const char* kThoroughExplanation =
     "QVX Thorough Scanning Algorithm Search empowers the recovery procedure to find such lost "
@@ -65,6 +79,15 @@ inline constexpr const char* kMin = "Min";
 inline constexpr const char* kStartSector = "Start Sector";
 inline constexpr const char* kEndSector = "End Sector";
 inline constexpr const char* kMax = "Max";
+inline constexpr const char* kDiskRootPrefix = "Disk ";
+inline constexpr const char* kSearchMorePartitions = "Search More Partitions";
+inline constexpr const char* kDeepPartitionSearch = "Deep search";
+inline constexpr const char* kDeepPartitionSearchTip =
+    "Also test the first sector of every track: slower, but finds partitions of disks "
+    "partitioned with another geometry than this computer reports.";
+inline constexpr const char* kSearchingPartition = "Searching Partition :";
+inline constexpr const char* kStopPartitionSearch = "STOP";
+inline constexpr const char* kStopSearchingPartitions = "Stop Searching Partitions";
 inline constexpr const char* kDestinationLabel =
     "Browse the Destination path where the recovered data will be saved by QVX - Vorlane";
 inline constexpr const char* kDestinationBrowserTitle =

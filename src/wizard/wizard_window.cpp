@@ -17,10 +17,15 @@
 #include "disk/disk_list.h"
 #include "disk/reader_context.h"
 #include "disk/sector_reader.h"
+#include "partitions/partition_table_reader.h"
+#include "partitions/partition_texts.h"
 #include "wizard/app_art.h"
 #include "wizard/criteria_panel.h"
 #include "wizard/disk_panel.h"
 #include "wizard/page_style.h"
+#include "wizard/partition_criterion.h"
+#include "wizard/partition_notice_gate.h"
+#include "wizard/partition_panel.h"
 #include "wizard/search_panel.h"
 #include "wizard/search_worker.h"
 #include "wizard/user_prompts.h"
@@ -45,10 +50,12 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
       ownPrompts_(desktopPromptsUnless(setup_.prompts)),
       prompts_(setup_.prompts != nullptr ? setup_.prompts : ownPrompts_.get()),
       galleryFiles_(*prompts_),
+      noticeGate_(std::make_shared<PartitionNoticeGate>()),
       menu_(new QMenuBar(this)),
       diskPanel_(new DiskPanel(this)),
       criteriaPanel_(new CriteriaPanel(this)),
       searchPanel_(new SearchPanel(this)),
+      partitions_(new PartitionCriterion(*criteriaPanel_->partitionPanel(), *prompts_, this)),
       help_(new QPushButton(qs(texts::kHelp), this)),
       about_(new QPushButton(qs(texts::kAboutUs), this)),
       back_(new QPushButton(qs(texts::kBack), this)),
@@ -97,6 +104,10 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
                 },
                 Qt::QueuedConnection);
         });
+    // A run the sector reader could not read while the user is on the disk page counts as a
+    // partition table that cannot be read.
+    ReaderContext::process().unreadablePartitionTableNotice.set(
+        [gate = noticeGate_](const UnreadableRun&) { gate->offer(); });
 }
 
 void CChildDialogExDemoDlg::layOut() {
@@ -152,6 +163,23 @@ void CChildDialogExDemoDlg::connectControls() {
             &CChildDialogExDemoDlg::setStatusLine);
     connect(criteriaPanel_, &CriteriaPanel::browseRequested, this,
             &CChildDialogExDemoDlg::OnBrowse);
+    connect(criteriaPanel_, &CriteriaPanel::criterionChosen, this,
+            [this](CriteriaPanel::Criterion criterion) {
+                if (criterion == CriteriaPanel::Criterion::SectorsInPartition) {
+                    partitions_->show();
+                } else {
+                    partitions_->leave();
+                }
+            });
+    connect(partitions_, &PartitionCriterion::statusText, this,
+            &CChildDialogExDemoDlg::setStatusLine);
+    connect(partitions_, &PartitionCriterion::rangeChosen, criteriaPanel_,
+            &CriteriaPanel::setReadOnlyRange);
+    // The search decides the range Next takes, and Back would leave it behind.
+    connect(partitions_, &PartitionCriterion::searchingChanged, this, [this](bool searching) {
+        next_->setEnabled(!searching);
+        back_->setEnabled(!searching);
+    });
     connect(searchPanel_->stopButton(), &QPushButton::clicked, this,
             &CChildDialogExDemoDlg::OnStopSearch);
     connect(searchPanel_->openFolderButton(), &QPushButton::clicked, this,
@@ -180,6 +208,7 @@ void CChildDialogExDemoDlg::connectControls() {
 
 CChildDialogExDemoDlg::~CChildDialogExDemoDlg() {
     ReaderContext::process().errorReport.set({});
+    ReaderContext::process().unreadablePartitionTableNotice.set({});
     // The search thread reads the tables, members that go before the worker (a child) would.
     worker_->stopAndWait();
 }
@@ -291,12 +320,33 @@ void CChildDialogExDemoDlg::leaveDiskPage() {
     }
     searchedDisk_ = SearchedDisk{disk->DeviceID, setup_.openSource(*disk)};
 
+    // Still on the disk page: a table that looks damaged or lists no partition brings the
+    // notice, as does a run the sector reader could not read meanwhile.
+    const PartitionTableReading reading = readPartitionTable(*searchedDisk_.source);
+    if (reading.corrupted || !reading.partitionFound()) {
+        noticeGate_->offer();
+    }
+    noticeGate_->leaveDiskPage();
+    partitions_->setDisk(searchedDisk_.source, disk->Index,
+                         {disk->TotalCylinders, disk->TotalHeads, disk->SectorsPerTrack});
+
     diskPanel_->hide();
     back_->setEnabled(true);
     criteriaPanel_->show();
     criteriaPanel_->enter(static_cast<std::int64_t>(disk->TotalSectors));
     loadSignatureTables();
     page_ = CriteriaPage;
+    if (noticeGate_->takeAction()) {
+        showUnreadableTableNotice();
+    }
+}
+
+// The notice's search is shown where its partitions can be chosen: the partition criterion.
+void CChildDialogExDemoDlg::showUnreadableTableNotice() {
+    criteriaPanel_->choose(CriteriaPanel::Criterion::SectorsInPartition);
+    partitions_->startSearch();
+    setStatusLine(QString::fromUtf8(kCorruptedTableStatus.data(),
+                                    static_cast<qsizetype>(kCorruptedTableStatus.size())));
 }
 
 void CChildDialogExDemoDlg::OnNext() {
@@ -304,7 +354,7 @@ void CChildDialogExDemoDlg::OnNext() {
         leaveDiskPage();
         return;
     }
-    if (page_ != CriteriaPage || worker_->isRunning()) {
+    if (page_ != CriteriaPage || worker_->isRunning() || partitions_->searching()) {
         return;
     }
     if (const auto checked = criteriaPanel_->readRange()) {
@@ -368,6 +418,8 @@ void CChildDialogExDemoDlg::OnBack() {
         page_ = CriteriaPage;
         criteriaPanel_->showAgain();
     } else if (page_ == CriteriaPage) {
+        partitions_->reset();
+        noticeGate_->enterDiskPage();
         criteriaPanel_->hide();
         diskPanel_->show();
         diskPanel_->showDetails(diskPanel_->chosenDisk());
@@ -465,6 +517,7 @@ void CChildDialogExDemoDlg::closeEvent(QCloseEvent* event) {
     }
     exitConfirmed_ = true;
     worker_->requestStop();
+    partitions_->leave();
     event->accept();
 }
 

@@ -33,6 +33,8 @@ namespace qvx {
 
 class CriteriaPanel;
 class DiskPanel;
+class PartitionCriterion;
+class PartitionNoticeGate;
 class SearchPanel;
 class SearchWorker;
 class UserPrompts;
@@ -71,6 +73,7 @@ class CChildDialogExDemoDlg : public QWidget {
 
     DiskPanel* diskPanel() const { return diskPanel_; }
     CriteriaPanel* criteriaPanel() const { return criteriaPanel_; }
+    PartitionCriterion* partitionCriterion() const { return partitions_; }
     SearchPanel* searchPanel() const { return searchPanel_; }
     QPushButton* nextButton() const { return next_; }
     QPushButton* backButton() const { return back_; }
@@ -107,6 +110,7 @@ class CChildDialogExDemoDlg : public QWidget {
     void buildDiskPage();
     void showDisks(std::vector<DiskDescriptor> disks);
     void leaveDiskPage();
+    void showUnreadableTableNotice();
     void startSearch(ScanRange range);
     void onSearchFinished();
     void setStatusLine(const QString& text);
@@ -129,11 +133,14 @@ class CChildDialogExDemoDlg : public QWidget {
     GalleryFiles galleryFiles_;
     bool exitConfirmed_ = false;
     QSet<QString> reportedErrors_;
+    // Shared with the sector reader's failure hook, which may outlive a call into the window.
+    std::shared_ptr<PartitionNoticeGate> noticeGate_;
 
     QMenuBar* menu_;
     DiskPanel* diskPanel_;
     CriteriaPanel* criteriaPanel_;
     SearchPanel* searchPanel_;
+    PartitionCriterion* partitions_;
     QPushButton* help_;
     QPushButton* about_;
     QPushButton* back_;

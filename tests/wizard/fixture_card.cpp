@@ -15,8 +15,13 @@ namespace {
 
 constexpr std::uint64_t kSector = 512;
 
-// A picture with no flat areas (so no sector of it is all zeros) in the given hue.
-QByteArray encodedPicture(int hue, const char* format) {
+std::uint64_t sectorsFor(qsizetype bytes) {
+    return (static_cast<std::uint64_t>(bytes) + kSector - 1) / kSector;
+}
+
+}  // namespace
+
+QByteArray fixturePicture(int hue, const char* format) {
     QImage picture(160, 120, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
@@ -30,12 +35,6 @@ QByteArray encodedPicture(int hue, const char* format) {
     picture.save(&buffer, format, 90);
     return bytes;
 }
-
-std::uint64_t sectorsFor(qsizetype bytes) {
-    return (static_cast<std::uint64_t>(bytes) + kSector - 1) / kSector;
-}
-
-}  // namespace
 
 FixtureCard writeFixtureCard(const std::filesystem::path& image, std::uint64_t firstSector,
                              std::uint64_t trailingSectors, bool closingHeader) {
@@ -51,7 +50,7 @@ FixtureCard writeFixtureCard(const std::filesystem::path& image, std::uint64_t f
     std::uint64_t sector = firstSector;
     for (const auto& picture : pictures) {
         KnownPicture known{QString::fromLatin1(picture.name), sector,
-                           encodedPicture(picture.hue, picture.format)};
+                           fixturePicture(picture.hue, picture.format)};
         sector += sectorsFor(known.bytes.size()) + 1;
         placed.push_back(known);
     }

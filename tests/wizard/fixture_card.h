@@ -28,6 +28,10 @@ struct FixtureCard {
     std::vector<KnownPicture> thorough;
 };
 
+// A 160 x 120 picture in the given hue and format ("jpg", "png", "bmp"), with no flat areas, so
+// that no sector of it is all zeros.
+QByteArray fixturePicture(int hue, const char* format);
+
 // JPEG, PNG, JPEG, BMP from sector `firstSector` on, a gap sector between them, then
 // `trailingSectors` empty sectors. With `closingHeader`, a lone JPEG header follows the BMP
 // (before the empty sectors): it ends the pictures before it and starts one of its own that is

@@ -1,56 +1,26 @@
 // Stop during a search: the search ends at the next reading window, keeps what it found and
 // shows the completion notice; the window stays responsive meanwhile.
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 
 #include "carving/carving_pass.h"
 #include "core/memory_sector_source.h"
 #include "fixture_card.h"
 #include "fixtures/temp_dir.h"
+#include "gated_source.h"
 #include "scripted_prompts.h"
+#include "wizard/criteria_panel.h"
 #include "wizard/disk_panel.h"
 #include "wizard/wizard_texts.h"
 #include "wizard_driver.h"
 
 namespace qvx {
 namespace {
-
-// Sectors in memory; reading at or after the gate waits until the gate is opened, so a test
-// can act while the search is known to be in the middle of the disk.
-class GatedSource final : public SectorSource {
-  public:
-    GatedSource(std::vector<std::byte> bytes, std::uint64_t gate)
-        : inner_(std::move(bytes)), gate_(gate) {}
-
-    std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
-                             std::span<std::byte> buffer) override {
-        if (lba >= gate_) {
-            std::unique_lock lock(mutex_);
-            opened_.wait(lock, [this] { return open_; });
-        }
-        return inner_.readSectors(lba, count, buffer);
-    }
-    std::uint64_t sectorCount() const override { return inner_.sectorCount(); }
-
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-
-  private:
-    MemorySectorSource inner_;
-    std::uint64_t gate_;
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
 
 // The card twice: at sector 0 (read before the gate) and at sector 3000 (after it).
 std::vector<std::byte> cardTwice(const test::FixtureCard& card) {
@@ -71,7 +41,8 @@ TEST(WizardStop, EndsTheSearchAndKeepsThePicturesFound) {
     std::ofstream(image, std::ios::binary)
         .write(reinterpret_cast<const char*>(disk.data()),
                static_cast<std::streamsize>(disk.size()));
-    auto source = std::make_shared<GatedSource>(disk, kCarvingWindowSectors);
+    auto source = std::make_shared<test::GatedSource>(std::make_unique<MemorySectorSource>(disk),
+                                                      kCarvingWindowSectors);
     test::ScriptedPrompts prompts;
     WizardSetup setup;
     setup.images = {image.string()};
@@ -81,12 +52,15 @@ TEST(WizardStop, EndsTheSearchAndKeepsThePicturesFound) {
     setup.decodeThreads = 2;
     CChildDialogExDemoDlg wizard(std::move(setup));
     // Whatever happens below, the search thread must be able to end before the window goes.
-    const std::unique_ptr<GatedSource, void (*)(GatedSource*)> openBeforeTheWindowGoes(
-        source.get(), [](GatedSource* gated) { gated->open(); });
+    const std::unique_ptr<test::GatedSource, void (*)(test::GatedSource*)> openBeforeTheWindowGoes(
+        source.get(), [](test::GatedSource* gated) { gated->open(); });
     wizard.show();
 
     ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
     test::click(wizard.nextButton());
+    // The disk has no partition table: the lost-partition search started, and waits at the
+    // gate too until Entire Disk stops it.
+    test::click(wizard.criteriaPanel()->entireDiskButton());
     test::click(wizard.nextButton());
     ASSERT_TRUE(wizard.searchRunning());
 

@@ -9,6 +9,7 @@
 
 #include "controls/range_slider.h"
 #include "controls/thumbs_list_ctrl.h"
+#include "wizard/partition_criterion.h"
 #include "wizard/search_panel.h"
 #include "wizard/wizard_window.h"
 
@@ -46,6 +47,11 @@ void processEventsUntil(Done done) {
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+}
+
+// Handles events until the lost-partition search of the partition criterion has ended.
+inline void waitForPartitionSearch(const CChildDialogExDemoDlg& wizard) {
+    processEventsUntil([&] { return !wizard.partitionCriterion()->searching(); });
 }
 
 // Presses the slider's right thumb, moves it to `x` and lets it go.

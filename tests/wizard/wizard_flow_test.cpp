@@ -100,6 +100,7 @@ TEST_F(WizardFlow, WalksFromTheDiskToTheGalleryAndBackForASecondSearch) {
     wizard->diskPanel()->setLogFolder(QString());
     click(wizard->nextButton());
     EXPECT_EQ(wizard->logFolder(), QDir::tempPath());
+    test::waitForPartitionSearch(*wizard);
     click(wizard->backButton());
     EXPECT_EQ(wizard->wizardPage(), CChildDialogExDemoDlg::DiskPage);
     EXPECT_EQ(wizard->statusLine(), qs(texts::kSelectDiskStatus));
@@ -109,11 +110,19 @@ TEST_F(WizardFlow, WalksFromTheDiskToTheGalleryAndBackForASecondSearch) {
     const auto logFolder = dir / "log";
     wizard->diskPanel()->setLogFolder(fileOf(logFolder));
 
-    // The criteria page opens on the whole disk, Thorough ticked.
+    // The card has no partition table, so the criteria page opens on the search for lost
+    // partitions (see partition_criterion_test.cpp); none found, the boxes hold the whole disk.
     click(wizard->nextButton());
     ASSERT_EQ(wizard->wizardPage(), CChildDialogExDemoDlg::CriteriaPage);
     EXPECT_TRUE(prompts.takeMessages().isEmpty()) << "the tables beside the program load";
     EXPECT_FALSE(wizard->diskPanel()->isVisible());
+    test::waitForPartitionSearch(*wizard);
+    EXPECT_TRUE(criteria->sectorsInPartitionButton()->isChecked());
+    EXPECT_EQ(criteria->startBox()->text(), "0");
+    EXPECT_EQ(criteria->endBox()->text(), QString::number(card.sectors));
+
+    // Entire Disk, Thorough ticked.
+    click(criteria->entireDiskButton());
     EXPECT_EQ(wizard->statusLine(), qs(texts::kEntireDiskStatus));
     EXPECT_TRUE(criteria->thoroughBox()->isChecked());
     EXPECT_TRUE(criteria->entireDiskButton()->isChecked());
