@@ -3,7 +3,10 @@
 # mkfs.fat, partition table zeroed), against `cat` of the same image end to end.
 #
 # Reports candidate sectors tested per second, read requests, and the search's time as a
-# share of the time `cat` needs to read the whole image (standard and --deep search).
+# share of the time `cat` needs to read the whole image (standard and --deep search). When
+# qvx-gui-drive is built beside qvx, the wizard's search of the same image (from Next, which
+# starts it at once because the table is zeroed, to its end) is timed as well, as a share of
+# the CLI's time: the worker thread and the window's updates should cost next to nothing.
 #
 # Usage: bench/find_partitions.sh [path/to/qvx]   (default: build/bin/qvx)
 set -euo pipefail
@@ -71,4 +74,20 @@ for mode in standard deep; do
         "$mode" "$search_seconds" "$candidates" "$(calc "$candidates / $search_seconds")" \
         "$reads" "$added" "$(calc "$search_seconds / $cat_seconds")"
 done
+
+drive=$(dirname "$qvx")/qvx-gui-drive
+if [[ -x $drive ]]; then
+    export QT_QPA_PLATFORM=offscreen
+    for mode in standard deep; do
+        flag=""
+        [[ $mode == deep ]] && flag="--deep"
+        best=""
+        for _ in 1 2 3; do
+            took=$("$drive" partitions "$image" $flag 2>/dev/null | sed -n 's/^partition search: \([0-9.]*\) s.*/\1/p')
+            if [[ -z $best ]]; then best=$took; else best=$(calc "$took < $best ? $took : $best"); fi
+        done
+        cli=$(best_of_three sh -c "'$qvx' find-partitions $flag --json '$image' >/dev/null 2>&1")
+        printf 'wizard %-17s %6.2f s  %5.2f x find-partitions time\n' "$mode" "$best" "$(calc "$best / $cli")"
+    done
+fi
 echo "image: $sectors sectors (16 GiB, sparse)"

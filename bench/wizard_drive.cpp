@@ -4,6 +4,10 @@
 //   qvx-gui-drive search IMAGE [--no-thorough]   choose IMAGE, Next, Next, wait for the
 //                                                completion notice; print the time it took
 //   qvx-gui-drive screenshots IMAGE FOLDER       the same walk, saving each page as a PNG
+//   qvx-gui-drive partitions IMAGE [--deep]      choose IMAGE, Next, and the search for lost
+//                                                partitions (at once when the table lists none,
+//                                                else Sectors in Partition, Search More
+//                                                Partitions); print the time from Next to its end
 //   qvx-gui-drive make-card IMAGE COUNT          an image of COUNT small JPEGs, one after the
 //                                                other, for measuring a gallery of that size
 //
@@ -30,6 +34,8 @@
 #include "wizard/criteria_panel.h"
 #include "wizard/disk_panel.h"
 #include "wizard/notices.h"
+#include "wizard/partition_criterion.h"
+#include "wizard/partition_panel.h"
 #include "wizard/search_panel.h"
 #include "wizard/splash.h"
 #include "wizard/user_prompts.h"
@@ -124,6 +130,38 @@ bool chooseImage(CChildDialogExDemoDlg& wizard, const std::string& image) {
     return false;
 }
 
+int searchPartitions(CChildDialogExDemoDlg& wizard, bool deep) {
+    PartitionCriterion* partitions = wizard.partitionCriterion();
+    CriteriaPanel* criteria = wizard.criteriaPanel();
+    criteria->partitionPanel()->deepSearchBox()->setChecked(deep);
+    QElapsedTimer clock;
+    qint64 elapsedMs = -1;
+    QObject::connect(partitions, &PartitionCriterion::searchingChanged, &wizard, [&](bool on) {
+        if (!on) {
+            elapsedMs = clock.elapsed();
+            QCoreApplication::exit(0);
+        }
+    });
+    clock.start();
+    wizard.OnNext();
+    if (!partitions->searching()) {
+        criteria->sectorsInPartitionButton()->click();
+        criteria->partitionPanel()->searchMoreButton()->click();
+    }
+    if (partitions->searching()) {
+        QApplication::exec();
+    }
+    std::printf("partition search: %.3f s from Next to its end, %zu partitions listed\n",
+                static_cast<double>(elapsedMs) / 1000.0, partitions->partitions().count());
+    for (const auto& entry : partitions->partitions().entries()) {
+        std::printf("  %s  %llu .. %llu\n", entry.label.c_str(),
+                    static_cast<unsigned long long>(entry.startSector),
+                    static_cast<unsigned long long>(entry.endSector));
+    }
+    wizard.hide();
+    return 0;
+}
+
 int drive(const QString& mode, const std::string& image, const QStringList& rest) {
     UnattendedPrompts prompts;
     WizardSetup setup;
@@ -136,6 +174,9 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
     if (!chooseImage(wizard, image)) {
         std::fprintf(stderr, "%s is not in the disk list\n", image.c_str());
         return 1;
+    }
+    if (mode == QLatin1String("partitions")) {
+        return searchPartitions(wizard, rest.contains(QStringLiteral("--deep")));
     }
     const bool screenshots = mode == QLatin1String("screenshots");
     const QDir folder(screenshots && !rest.isEmpty() ? rest.front() : QDir::currentPath());
@@ -204,10 +245,12 @@ int main(int argc, char** argv) {
         return makeCard(arguments[1], arguments[2].toInt());
     }
     if (arguments.size() < 2 ||
-        (arguments[0] != QLatin1String("search") && arguments[0] != QLatin1String("screenshots"))) {
+        (arguments[0] != QLatin1String("search") && arguments[0] != QLatin1String("screenshots") &&
+         arguments[0] != QLatin1String("partitions"))) {
         std::fprintf(stderr,
                      "usage: qvx-gui-drive search IMAGE [--no-thorough]\n"
                      "       qvx-gui-drive screenshots IMAGE FOLDER\n"
+                     "       qvx-gui-drive partitions IMAGE [--deep]\n"
                      "       qvx-gui-drive make-card IMAGE COUNT\n");
         return 2;
     }
