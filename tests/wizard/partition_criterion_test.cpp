@@ -17,7 +17,6 @@
 #include "fixtures/mbr_writer.h"
 #include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
-#include "fixtures/tool_images.h"
 #include "gated_source.h"
 #include "partitions/listed_partitions.h"
 #include "partitions/partition_texts.h"
@@ -54,14 +53,14 @@ class PartitionCriterionTest : public ::testing::Test {
     void SetUp() override {
         QVX_SKIP_UNLESS_TOOL("sfdisk")
         QVX_SKIP_UNLESS_TOOL("mkfs.fat")
-        image.partition(
-            "label: dos\n"
-            "start=2048, size=16384, type=6\n"
-            "start=18432, size=102400, type=c\n"
-            "start=122913, size=16384, type=6\n");
-        image.formatFat(2048, 16'384, 16);
-        image.formatFat(18'432, 102'400, 32);
-        image.formatFat(122'913, 16'384, 16);
+        ASSERT_TRUE(test::partitionWithSfdisk(image,
+                                              "label: dos\n"
+                                              "start=2048, size=16384, type=6\n"
+                                              "start=18432, size=102400, type=c\n"
+                                              "start=122913, size=16384, type=6\n"));
+        ASSERT_TRUE(test::formatFat(image, 2048, 16'384, 16));
+        ASSERT_TRUE(test::formatFat(image, 18'432, 102'400, 32));
+        ASSERT_TRUE(test::formatFat(image, 122'913, 16'384, 16));
         // The same picture in the last sectors of partition 1, in the last sectors of
         // partition 2, and in the first sectors after partition 2.
         const QByteArray jpeg = test::fixturePicture(30, "jpg");
@@ -71,13 +70,13 @@ class PartitionCriterionTest : public ::testing::Test {
         insidePartition2 = kPartitions[1].end - sectors;
         for (const std::uint64_t sector :
              {kPartitions[0].end - sectors, insidePartition2, kPartitions[1].end}) {
-            test::writeSector(image.path(), sector, bytes);
+            test::writeSector(image, sector, bytes);
         }
     }
 
     void openWizard(std::shared_ptr<SectorSource> source = nullptr) {
         WizardSetup setup;
-        setup.images = {image.path().string()};
+        setup.images = {image.string()};
         setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
         setup.prompts = &prompts;
         setup.decodeThreads = 2;
@@ -125,7 +124,7 @@ class PartitionCriterionTest : public ::testing::Test {
     }
 
     test::TempDir dir;
-    test::ToolImage image{dir / "disk.img", kDiskSectors};
+    std::filesystem::path image = test::makeImage(dir / "disk.img", kDiskSectors* kSectorSize);
     std::uint64_t insidePartition2 = 0;
     test::ScriptedPrompts prompts;
     std::unique_ptr<CChildDialogExDemoDlg> wizard;
@@ -175,7 +174,7 @@ TEST_F(PartitionCriterionTest, SearchesOnlyTheSectorsOfTheChosenPartition) {
 }
 
 TEST_F(PartitionCriterionTest, ZeroedTableBringsTheNoticeOncePerVisitOfTheDiskPage) {
-    image.zeroSector(0);
+    test::zeroSector(image, 0);
     openWizard();
 
     for (int visit = 0; visit < 2; ++visit) {
@@ -213,12 +212,12 @@ TEST_F(PartitionCriterionTest, ZeroedTableBringsTheNoticeOncePerVisitOfTheDiskPa
 // the record it names, and its failure hook brings the notice though the table is sound.
 TEST_F(PartitionCriterionTest, UnreadableRecordOfTheExtendedChainBringsTheNotice) {
     std::array<std::byte, kSectorSize> sector{};
-    ASSERT_NE(image.source().readSectors(0, 1, sector), 0);
+    ASSERT_NE(test::ImageSource(image).readSectors(0, 1, sector), 0);
     test::writeMbrEntry(sector, 3, {.type = 0x05, .firstLba = 121'000, .sectorCount = 1'000});
-    test::writeSector(image.path(), 0, sector);
+    test::writeSector(image, 0, sector);
     sector.fill(std::byte{0});
     test::writeMbrEntry(sector, 0, {.type = 0x05, .firstLba = 1'000'000, .sectorCount = 1});
-    test::writeSector(image.path(), 121'000, sector);
+    test::writeSector(image, 121'000, sector);
     openWizard();
 
     click(wizard->nextButton());
@@ -230,7 +229,7 @@ TEST_F(PartitionCriterionTest, UnreadableRecordOfTheExtendedChainBringsTheNotice
 }
 
 TEST_F(PartitionCriterionTest, DeepSearchFromSearchMoreAddsWhatTheFirstSearchMissed) {
-    image.zeroSector(0);
+    test::zeroSector(image, 0);
     openWizard();
     click(wizard->nextButton());
     test::waitForPartitionSearch(*wizard);
@@ -246,10 +245,10 @@ TEST_F(PartitionCriterionTest, DeepSearchFromSearchMoreAddsWhatTheFirstSearchMis
 }
 
 TEST_F(PartitionCriterionTest, StopAsksAndOnlyYesStopsTheSearch) {
-    image.zeroSector(0);
+    test::zeroSector(image, 0);
     // Reads from the middle of partition 2 on wait at the gate.
-    auto source = std::make_shared<test::GatedSource>(
-        std::make_unique<DeviceSectorSource>(image.source()), 100'000);
+    auto source =
+        std::make_shared<test::GatedSource>(std::make_unique<test::ImageSource>(image), 100'000);
     const std::unique_ptr<test::GatedSource, void (*)(test::GatedSource*)> openBeforeTheWindowGoes(
         source.get(), [](test::GatedSource* gated) { gated->open(); });
     openWizard(source);
