@@ -301,6 +301,40 @@ TEST(PictureEnd, IntactPicturesEndWhereTheFileEnds) {
     }
 }
 
+// Entropy-coded data long enough to be searched block by block, made of stuffed bytes,
+// restart markers and plain bytes so that the pairs fall on every offset of a block and
+// across block boundaries.
+Bytes longScan(std::size_t units) {
+    ByteBuilder b;
+    b.bytes({0xFF, 0xD8});
+    segment(b, 0xDA, filled(10, 0x00));
+    for (std::size_t k = 0; k < units; ++k) {
+        switch (k % 4) {
+            case 0:
+                b.bytes({0xFF, 0x00});
+                break;
+            case 2:
+                b.bytes({0xFF, static_cast<std::uint8_t>(0xD0 + k % 8)});
+                break;
+            default:
+                b.byte(static_cast<std::uint8_t>(0x11 * (k % 15)));
+        }
+    }
+    return b.take();
+}
+
+TEST(PictureEnd, LongScansEndAtTheFirstMarkerWhereverItLies) {
+    for (std::size_t units = 0; units < 120; ++units) {
+        Bytes picture = longScan(units);
+        ASSERT_FALSE(jpegEnd(spanOf(picture)).has_value()) << units << " units, no end marker";
+        picture.push_back(0xFF);
+        ASSERT_FALSE(jpegEnd(spanOf(picture)).has_value()) << units << " units, FF at the end";
+        picture.push_back(0xD9);
+        const Fixture f = withTail("long scan", picture, kConfusingTail);
+        ASSERT_EQ(pictureEnd(spanOf(f.bytes)), f.end) << units << " units";
+    }
+}
+
 TEST(PictureEnd, APictureCutShortKeepsEverythingCollected) {
     // Every prefix of every picture: the end when it is there, otherwise all the bytes.
     for (const auto& f : intactPictures()) {
