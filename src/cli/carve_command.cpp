@@ -164,20 +164,29 @@ void runCarve(const CarveOptions& options) {
     ProgressLine progress;
     CarveOutput output(outputOptions, progress);
     std::stop_source stop;
+    // A picture that cannot be saved or delivered ends the search: stop reading.
+    auto stopOnFailure = [&stop](auto step) {
+        try {
+            step();
+        } catch (...) {
+            stop.request_stop();
+            throw;
+        }
+    };
     ThumbnailPipeline::Options pipelineOptions;
     pipelineOptions.makeThumbnails = !options.noThumbnails;
     if (pipelineOptions.makeThumbnails) {
         QuietDecoderWarnings();
     }
+    pipelineOptions.findEnds = output.needsEnds();
+    if (outputOptions.saveFolder) {
+        // Saving needs no order: the pool's threads write the files side by side.
+        pipelineOptions.prepare = [&](const ThumbnailedPicture& item) {
+            stopOnFailure([&] { output.save(item); });
+        };
+    }
     ThumbnailPipeline pipeline(
-        [&](ThumbnailedPicture item) {
-            try {
-                output.deliver(std::move(item));
-            } catch (...) {
-                stop.request_stop();  // nothing more can be delivered: stop reading
-                throw;
-            }
-        },
+        [&](ThumbnailedPicture item) { stopOnFailure([&] { output.deliver(std::move(item)); }); },
         pipelineOptions);
 
     const InterruptHandler interruptHandler;

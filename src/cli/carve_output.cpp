@@ -13,7 +13,6 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "carving/picture_end.h"
 #include "cli/commands.h"
 
 namespace qvx::cli {
@@ -107,10 +106,8 @@ CarveOutput::CarveOutput(CarveOutputOptions options, ProgressLine& progress)
 
 void CarveOutput::deliver(ThumbnailedPicture item) {
     const FinishedPicture& picture = item.picture;
-    const std::size_t length =
-        measureEnds_ ? pictureEnd(ByteSpan(picture.bytes)) : picture.bytes.size();
+    const std::size_t length = item.pictureBytes;
     if (options_.saveFolder) {
-        save(picture, length);
         savedBytes_ += length;
     }
     if (options_.json) {
@@ -129,7 +126,11 @@ void CarveOutput::deliver(ThumbnailedPicture item) {
     progress_.setSuffix(fmt::format("{} pictures found", pictures_));
 }
 
-void CarveOutput::save(const FinishedPicture& picture, std::size_t length) const {
+void CarveOutput::save(const ThumbnailedPicture& item) const {
+    if (!options_.saveFolder) {
+        return;
+    }
+    const FinishedPicture& picture = item.picture;
     const fs::path path = *options_.saveFolder / picture.name;
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && existing.st_dev == options_.sourceDevice &&
@@ -143,7 +144,7 @@ void CarveOutput::save(const FinishedPicture& picture, std::size_t length) const
             fmt::format("cannot create {}: {}", path.string(), std::strerror(errno)));
     }
     try {
-        writeAll(fd, picture.bytes.data(), length, path);
+        writeAll(fd, picture.bytes.data(), item.pictureBytes, path);
     } catch (...) {
         ::close(fd);
         throw;

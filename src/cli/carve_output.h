@@ -31,8 +31,15 @@ class CarveOutput {
   public:
     CarveOutput(CarveOutputOptions options, ProgressLine& progress);
 
-    // One picture with its thumbnail (null when thumbnails are off). Called one at a time, in
-    // ItemIndex order. Throws CommandFailed when a file cannot be written.
+    // Whether deliver() needs ThumbnailedPicture::pictureBytes (the pictures' real ends).
+    bool needsEnds() const { return measureEnds_; }
+
+    // Saves the picture, cut at its real end, when pictures are saved. Any number of calls may
+    // run at once, in any order. Throws CommandFailed when the file cannot be written.
+    void save(const ThumbnailedPicture& item) const;
+
+    // One picture with its thumbnail (null when thumbnails are off), already saved. Called one
+    // at a time, in ItemIndex order.
     void deliver(ThumbnailedPicture item);
 
     // index.html in the thumbnail folder: the thumbnails with their names under them.
@@ -47,7 +54,6 @@ class CarveOutput {
     void printSummary(std::FILE* out, const Scan& scan) const;
 
   private:
-    void save(const FinishedPicture& picture, std::size_t length) const;
     void printJson(const ThumbnailedPicture& item, std::size_t length) const;
     void writeThumbnail(const ThumbnailedPicture& item);
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include "carving/picture_end.h"
 #include "carving/thumbs/thumbnail_pipeline.h"
 
 namespace qvx {
@@ -87,7 +86,7 @@ ThumbnailItem galleryItem(ThumbnailedPicture found) {
     item.name = QString::fromStdString(found.picture.name);
     item.thumbnail = found.thumbnail.image.convertToFormat(QImage::Format_RGB888);
     item.firstSector = found.picture.firstSector;
-    item.byteLength = pictureEnd(found.picture.bytes);
+    item.byteLength = found.pictureBytes;
     item.extension = QString::fromStdString(found.picture.extension);
     return item;
 }
@@ -140,6 +139,7 @@ void SearchWorker::run(std::stop_token stop, const SearchRequest& request, Repor
     try {
         ThumbnailPipeline::Options options;
         options.workers = request.decodeThreads;
+        options.findEnds = true;
         ThumbnailPipeline pipeline(
             [&](ThumbnailedPicture found) { reports.addItem(galleryItem(std::move(found))); },
             options);

@@ -147,6 +147,18 @@ TEST_F(CarveCommand, FailuresSayWhyAndExitNonZero) {
     EXPECT_FALSE(fs::exists(dir / "t"));
 }
 
+TEST_F(CarveCommand, APictureThatCannotBeSavedEndsTheSearch) {
+    // A folder in the way of the second picture's file: the first is saved, the search fails.
+    const fs::path out = dir / "out";
+    fs::create_directories(out / "VOKA00002.png");
+    const auto run =
+        runQvx({"carve", card.image.string(), "--save", out.string(), "--no-thumbnails"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("cannot create " + (out / "VOKA00002.png").string()), std::string::npos)
+        << run.err;
+    EXPECT_EQ(fileBytes(out / "VOKA00001.jpg"), picture("EXIF JPEG").bytes);
+}
+
 // A file system on a loop device over an image: saving onto it must be refused both when the
 // device and when the image is searched. Needs root and loop devices; skipped otherwise.
 class LoopMount {

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <latch>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "picture_bytes.h"
@@ -288,25 +290,92 @@ TEST(ThumbnailPipeline, CancelFromAnotherThreadReleasesAWaitingPass) {
 }
 
 TEST(ThumbnailPipeline, AFailedDeliveryEndsTheDeliveriesAndComesOutOfFinish) {
-    for (const bool makeThumbnails : {true, false}) {
-        ThumbnailPipeline::Options options = markingPool(4, 0);
-        options.makeThumbnails = makeThumbnails;
-        std::vector<std::int32_t> order;
-        ThumbnailPipeline pipeline(
-            [&](ThumbnailedPicture result) {
+    // The failure comes from the delivery itself or from the picture's preparation.
+    for (const bool inPreparation : {false, true}) {
+        for (const bool makeThumbnails : {true, false}) {
+            const std::string what =
+                fmt::format("preparation {}, thumbnails {}", inPreparation, makeThumbnails);
+            ThumbnailPipeline::Options options = markingPool(4, 0);
+            options.makeThumbnails = makeThumbnails;
+            auto failAtFive = [](const ThumbnailedPicture& result) {
                 if (result.picture.itemIndex == 5) {
                     throw std::runtime_error("disk full");
                 }
+            };
+            if (inPreparation) {
+                options.prepare = failAtFive;
+            }
+            std::vector<std::int32_t> order;
+            ThumbnailPipeline pipeline(
+                [&](ThumbnailedPicture result) {
+                    if (!inPreparation) {
+                        failAtFive(result);
+                    }
+                    order.push_back(result.picture.itemIndex);
+                },
+                options);
+            for (std::int32_t i = 0; i < 30; ++i) {
+                pipeline.AddThumbnail(numbered(i));
+            }
+            EXPECT_THROW(pipeline.finish(), std::runtime_error) << what;
+            EXPECT_EQ(order, (std::vector<std::int32_t>{0, 1, 2, 3, 4})) << what;
+            EXPECT_EQ(pipeline.droppedCount(), 24U) << what;
+            EXPECT_NO_THROW(pipeline.finish());
+        }
+    }
+}
+
+// A JPEG that ends 10 bytes before its collected bytes do.
+FinishedPicture jpegWithTail(std::int32_t index) {
+    FinishedPicture picture = numbered(index, 0);
+    const std::uint8_t bytes[] = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x12, 0xFF, 0x00, 0x34, 0xFF,
+                                  0xD9, 0xFF, 0xD9, 0,    0,    0,    0,    0,    0,    0,    0};
+    picture.bytes.assign(reinterpret_cast<const std::byte*>(std::begin(bytes)),
+                         reinterpret_cast<const std::byte*>(std::end(bytes)));
+    return picture;
+}
+
+TEST(ThumbnailPipeline, PreparesEachPictureOnThePoolBeforeItsDelivery) {
+    for (const bool findEnds : {true, false}) {
+        constexpr int kPictures = 200;
+        std::mutex mutex;
+        std::set<std::int32_t> prepared;
+        std::atomic<int> preparing{0};
+        std::atomic<int> mostAtOnce{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        ThumbnailPipeline::Options options;
+        options.makeThumbnails = false;  // the pool runs for the preparation alone
+        options.workers = 4;
+        options.findEnds = findEnds;
+        options.prepare = [&](const ThumbnailedPicture& result) {
+            EXPECT_NE(std::this_thread::get_id(), caller);
+            EXPECT_EQ(result.pictureBytes, findEnds ? 12U : 22U);
+            const int now = ++preparing;
+            int most = mostAtOnce.load();
+            while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            --preparing;
+            std::lock_guard lock(mutex);
+            prepared.insert(result.picture.itemIndex);
+        };
+        std::vector<std::int32_t> order;
+        ThumbnailPipeline pipeline(
+            [&](ThumbnailedPicture result) {
+                EXPECT_TRUE(result.thumbnail.image.isNull());
+                EXPECT_EQ(result.pictureBytes, findEnds ? 12U : 22U);
+                std::lock_guard lock(mutex);
+                EXPECT_EQ(prepared.count(result.picture.itemIndex), 1U);
                 order.push_back(result.picture.itemIndex);
             },
             options);
-        for (std::int32_t i = 0; i < 30; ++i) {
-            pipeline.AddThumbnail(numbered(i));
+        for (std::int32_t i = 0; i < kPictures; ++i) {
+            pipeline.AddThumbnail(jpegWithTail(i));
         }
-        EXPECT_THROW(pipeline.finish(), std::runtime_error) << makeThumbnails;
-        EXPECT_EQ(order, (std::vector<std::int32_t>{0, 1, 2, 3, 4})) << makeThumbnails;
-        EXPECT_EQ(pipeline.droppedCount(), 24U) << makeThumbnails;
-        EXPECT_NO_THROW(pipeline.finish());
+        pipeline.finish();
+        ASSERT_EQ(order.size(), static_cast<std::size_t>(kPictures)) << findEnds;
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << findEnds;
+        EXPECT_GT(mostAtOnce.load(), 1) << "prepared one at a time";
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "carving/picture_end.h"
+
 namespace qvx {
 namespace {
 
@@ -26,7 +28,7 @@ ThumbnailPipeline::ThumbnailPipeline(Delivery deliver)
 
 ThumbnailPipeline::ThumbnailPipeline(Delivery deliver, Options options)
     : deliver_(std::move(deliver)), options_(resolved(std::move(options))) {
-    if (options_.makeThumbnails) {
+    if (poolHasWork()) {
         workers_.reserve(options_.workers);
         for (unsigned i = 0; i < options_.workers; ++i) {
             workers_.emplace_back([this] { work(); });
@@ -42,14 +44,19 @@ ThumbnailPipeline::~ThumbnailPipeline() {
     }
 }
 
+bool ThumbnailPipeline::poolHasWork() const {
+    return options_.makeThumbnails || options_.findEnds || options_.prepare;
+}
+
 void ThumbnailPipeline::AddThumbnail(FinishedPicture picture) {
     std::unique_lock lock(mutex_);
-    if (!options_.makeThumbnails) {
+    if (!poolHasWork()) {
         if (cancelled_ || closed_) {
             ++dropped_;
             return;
         }
-        deliverNow({std::move(picture), Thumbnail{}}, lock);
+        const std::size_t bytes = picture.bytes.size();
+        deliverNow({{std::move(picture), Thumbnail{}, bytes}, nullptr}, lock);
         return;
     }
     const std::size_t bytes = picture.bytes.size();
@@ -115,14 +122,34 @@ void ThumbnailPipeline::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        ThumbnailedPicture result = decode(std::move(job.picture));
+        Prepared prepared = prepare(std::move(job.picture));
         std::unique_lock lock(mutex_);
-        decoded_.emplace(job.sequence, std::move(result));
+        decoded_.emplace(job.sequence, std::move(prepared));
         deliverReady(lock);
     }
 }
 
-ThumbnailedPicture ThumbnailPipeline::decode(FinishedPicture picture) const {
+ThumbnailPipeline::Prepared ThumbnailPipeline::prepare(FinishedPicture picture) const {
+    Prepared prepared;
+    ThumbnailedPicture& result = prepared.result;
+    result.thumbnail = thumbnailOf(picture);
+    result.pictureBytes =
+        options_.findEnds ? pictureEnd(ByteSpan(picture.bytes)) : picture.bytes.size();
+    result.picture = std::move(picture);
+    if (options_.prepare) {
+        try {
+            options_.prepare(result);
+        } catch (...) {
+            prepared.failure = std::current_exception();
+        }
+    }
+    return prepared;
+}
+
+Thumbnail ThumbnailPipeline::thumbnailOf(const FinishedPicture& picture) const {
+    if (!options_.makeThumbnails) {
+        return {};
+    }
     Thumbnail thumbnail;
     try {
         thumbnail = options_.decoder(picture.bytes);
@@ -132,7 +159,7 @@ ThumbnailedPicture ThumbnailPipeline::decode(FinishedPicture picture) const {
     if (thumbnail.image.isNull()) {
         thumbnail = PlaceholderThumbnail();
     }
-    return {std::move(picture), std::move(thumbnail)};
+    return thumbnail;
 }
 
 void ThumbnailPipeline::deliverReady(std::unique_lock<std::mutex>& lock) {
@@ -142,7 +169,7 @@ void ThumbnailPipeline::deliverReady(std::unique_lock<std::mutex>& lock) {
     delivering_ = true;
     while (!decoded_.empty() && decoded_.begin()->first == nextToDeliver_) {
         auto next = decoded_.extract(decoded_.begin());
-        const std::size_t bytes = next.mapped().picture.bytes.size();
+        const std::size_t bytes = next.mapped().result.picture.bytes.size();
         deliverNow(std::move(next.mapped()), lock);
         ++nextToDeliver_;
         --picturesInFlight_;
@@ -152,19 +179,21 @@ void ThumbnailPipeline::deliverReady(std::unique_lock<std::mutex>& lock) {
     delivering_ = false;
 }
 
-void ThumbnailPipeline::deliverNow(ThumbnailedPicture result, std::unique_lock<std::mutex>& lock) {
+void ThumbnailPipeline::deliverNow(Prepared prepared, std::unique_lock<std::mutex>& lock) {
     if (deliveryError_) {
         ++dropped_;
         return;
     }
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-        deliver_(std::move(result));
-    } catch (...) {
-        error = std::current_exception();
+    std::exception_ptr error = prepared.failure;
+    if (!error) {
+        lock.unlock();
+        try {
+            deliver_(std::move(prepared.result));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
     }
-    lock.lock();
     if (error && !deliveryError_) {
         deliveryError_ = error;
         dropQueued();

@@ -1,6 +1,7 @@
 // The sink that a carving pass hands its finished pictures to: thumbnails are decoded on a pool
 // of worker threads while the pass goes on reading, and every picture comes out, with its
-// thumbnail, in the order it went in (ItemIndex order).
+// thumbnail, in the order it went in (ItemIndex order). Work that need not wait for the
+// pictures before it (finding a picture's real end, saving it) runs on the pool too.
 #pragma once
 
 #include <condition_variable>
@@ -27,17 +28,22 @@ namespace qvx {
 struct ThumbnailedPicture {
     FinishedPicture picture;
     Thumbnail thumbnail;  // image null when thumbnails are off, or out of memory
+    // Where the picture really ends (pictureEnd) when Options::findEnds asks for it, else all
+    // of picture.bytes.
+    std::size_t pictureBytes = 0;
 };
 
 class ThumbnailPipeline final : public PictureSink {
   public:
     // Called for every picture, in ItemIndex order, one call at a time, on one of the pool's
-    // threads (on the caller's thread when thumbnails are off). It must not call back into the
+    // threads (on the caller's thread when the pool has nothing to do: no thumbnails, no ends,
+    // no preparation). It must not call back into the
     // pipeline, nor wait for the thread that calls finish() (a blocking hand-over to the GUI
     // thread while the GUI thread waits in finish() would never end). An exception it throws
     // ends the deliveries and comes out of finish().
     using Delivery = std::function<void(ThumbnailedPicture)>;
     using Decoder = std::function<Thumbnail(std::span<const std::byte>)>;
+    using Preparation = std::function<void(const ThumbnailedPicture&)>;
 
     struct Options {
         bool makeThumbnails = true;  // off: deliver each picture at once, without a thumbnail
@@ -48,6 +54,12 @@ class ThumbnailPipeline final : public PictureSink {
         std::size_t maxPicturesInFlight = 0;  // 0: two per worker
         std::size_t maxBytesInFlight = std::size_t{512} << 20;
         Decoder decoder = MakeThumbnail;
+        bool findEnds = false;  // fill in ThumbnailedPicture::pictureBytes
+        // Called for every picture once its thumbnail is made and its end found, before its
+        // delivery, on the pool's threads in any order, several at a time: for the work that
+        // need not wait for the pictures before it (saving each to a file of its own). An
+        // exception it throws counts as a throw of that picture's delivery.
+        Preparation prepare;
     };
 
     explicit ThumbnailPipeline(Delivery deliver);
@@ -83,13 +95,19 @@ class ThumbnailPipeline final : public PictureSink {
         std::uint64_t sequence = 0;
         FinishedPicture picture;
     };
+    struct Prepared {
+        ThumbnailedPicture result;
+        std::exception_ptr failure;  // what the preparation threw
+    };
 
+    bool poolHasWork() const;
     void work();
-    ThumbnailedPicture decode(FinishedPicture picture) const;
+    Prepared prepare(FinishedPicture picture) const;
+    Thumbnail thumbnailOf(const FinishedPicture& picture) const;
     // Hands out, in order, the finished results that are next in line. Called with the lock
     // held; only one thread delivers at a time and the lock is released during each delivery.
     void deliverReady(std::unique_lock<std::mutex>& lock);
-    void deliverNow(ThumbnailedPicture result, std::unique_lock<std::mutex>& lock);
+    void deliverNow(Prepared prepared, std::unique_lock<std::mutex>& lock);
     // Drops the pictures no thread has started on. Called with the lock held.
     void dropQueued();
 
@@ -100,7 +118,7 @@ class ThumbnailPipeline final : public PictureSink {
     std::condition_variable workQueued_;
     std::condition_variable progressed_;  // a delivery or a drop: room, or the end of the work
     std::deque<Job> queue_;
-    std::map<std::uint64_t, ThumbnailedPicture> decoded_;
+    std::map<std::uint64_t, Prepared> decoded_;
     std::uint64_t nextSequence_ = 0;
     std::uint64_t nextToDeliver_ = 0;
     std::size_t picturesInFlight_ = 0;
