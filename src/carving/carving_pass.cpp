@@ -1,12 +1,15 @@
 #include "carving/carving_pass.h"
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "carving/signature_matcher.h"
+#include "carving/window_reader.h"
 
 namespace qvx {
 
@@ -27,6 +30,24 @@ int progressPercent(std::uint64_t cur, std::uint64_t end) {
 
 std::string sectorsText(std::uint64_t cur, std::uint64_t end) {
     return fmt::format("Sectors  {} of {}", cur, end);
+}
+
+// One window of a pass: its first sector and how many sectors of it the source holds (a
+// window at or past the source's end holds none and ends the pass).
+struct Window {
+    std::uint64_t first = 0;
+    std::uint64_t sectors = 0;
+};
+
+// Sectors the source does not hold are neither asked for nor examined: the buffer would still
+// hold an earlier window's bytes there and find its pictures again. A source that cannot tell
+// its size (0) is asked for whole windows.
+Window windowAt(std::uint64_t first, std::uint64_t sourceSectors) {
+    std::uint64_t sectors = kCarvingWindowSectors;
+    if (sourceSectors != 0) {
+        sectors = first >= sourceSectors ? 0 : std::min(sectors, sourceSectors - first);
+    }
+    return {first, sectors};
 }
 
 // The collection state of one run of a pass.
@@ -157,36 +178,43 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
 
     const SignatureMatcher matcher(table);
     Collector collector(kind, firstItemIndex, sink);
-    std::vector<std::byte> window(kWindowBytes);
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 
-    for (std::uint64_t cur = range.start; cur < range.end;) {
+    // Two buffers: the next window is read into one while the pass examines the other.
+    std::vector<std::byte> buffers[2] = {std::vector<std::byte>(kWindowBytes),
+                                         std::vector<std::byte>(kWindowBytes)};
+    auto bufferFor = [&](std::size_t k, const Window& window) {
+        return std::span<std::byte>(buffers[k % 2].data(), window.sectors * kSectorSize);
+    };
+    WindowReader reader(source);
+    std::optional<Window> window;
+    if (range.start < range.end) {
+        window = windowAt(range.start, sourceSectors);
+    }
+    if (window && window->sectors != 0) {
+        reader.start(window->first, bufferFor(0, *window));
+    }
+    for (std::size_t k = 0; window; ++k) {
         if (stop.stop_requested()) {
             result.stopped = true;
             break;
         }
-        observer.onText(TextField::ProgressLabel, sectorsText(cur, range.end));
-        // Sectors the source does not hold are neither asked for nor examined: the window
-        // would still hold the previous window's bytes there and find its pictures again.
-        std::uint64_t count = kCarvingWindowSectors;
-        if (sourceSectors != 0) {
-            if (cur >= sourceSectors) {
-                break;
-            }
-            count = std::min(count, sourceSectors - cur);
-        }
-        const std::span<std::byte> part(window.data(), count * kSectorSize);
-        // A sector that cannot be read keeps what the buffer held; make that zeros rather
-        // than a stale copy of the sector one window before it.
-        std::memset(part.data(), 0, part.size());
-        (void)source.readSectors(cur, static_cast<std::uint32_t>(count), part);
-        collector.examine(part, cur, matcher);
-        observer.onProgress(progressPercent(cur, range.end), "Completed ");
-        if (range.end - cur <= kCarvingWindowSectors) {
+        observer.onText(TextField::ProgressLabel, sectorsText(window->first, range.end));
+        if (window->sectors == 0) {
             break;
         }
-        cur += kCarvingWindowSectors;
+        reader.wait();
+        std::optional<Window> next;
+        if (range.end - window->first > kCarvingWindowSectors) {
+            next = windowAt(window->first + kCarvingWindowSectors, sourceSectors);
+        }
+        if (next && next->sectors != 0 && !stop.stop_requested()) {
+            reader.start(next->first, bufferFor(k + 1, *next));
+        }
+        collector.examine(bufferFor(k, *window), window->first, matcher);
+        observer.onProgress(progressPercent(window->first, range.end), "Completed ");
+        window = next;
     }
 
     if (!result.stopped) {
@@ -200,6 +228,7 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
 SearchResult runPictureSearch(SectorSource& source, SectorRange range,
                               const SignatureTable& general, const SignatureTable* thorough,
                               PictureSink& sink, EngineObserver& observer, std::stop_token stop) {
+    const std::shared_ptr<void> held = source.hold();
     SearchResult result;
     result.general =
         runCarvingPass(source, range, general, PassKind::General, 0, sink, observer, stop);

@@ -60,7 +60,7 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
 
 // The whole picture search: the General pass, then (when `thorough` is given) the Thorough
 // pass over the same range, its items following the General pass's. The Thorough pass does
-// not run after a stop.
+// not run after a stop. The source is held (SectorSource::hold) for the whole search.
 struct SearchResult {
     PassResult general;
     PassResult thorough;  // all zero when it did not run

@@ -33,6 +33,10 @@ class MemorySectorSource final : public SectorSource {
     }
 
     std::uint64_t sectorCount() const override { return bytes_.size() / kSectorSize; }
+    bool worthReadingAhead() const override { return readAhead_; }
+
+    // Lets tests run a search that reads ahead over bytes in memory.
+    void setReadAhead(bool readAhead) { readAhead_ = readAhead; }
 
     // How many runs were asked for: lets tests check that bulk reads are one request.
     std::size_t runsRead() const { return runsRead_; }
@@ -50,6 +54,7 @@ class MemorySectorSource final : public SectorSource {
     std::vector<std::byte> bytes_;
     std::set<std::uint64_t> unreadable_;
     std::size_t runsRead_ = 0;
+    bool readAhead_ = false;
 };
 
 }  // namespace qvx

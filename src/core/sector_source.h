@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace qvx {
@@ -24,6 +25,15 @@ class SectorSource {
 
     // Number of sectors the source holds; 0 when it cannot be told.
     virtual std::uint64_t sectorCount() const = 0;
+
+    // Whether a search should read its next run on a thread of its own while it examines the
+    // run before: worth it where a read waits on a device or the kernel, not for bytes that
+    // are in memory already.
+    virtual bool worthReadingAhead() const { return false; }
+
+    // Keeps the source ready for the many reads of a search while the result lives; a search
+    // holds it from its first read to its last. Null when there is nothing to keep.
+    virtual std::shared_ptr<void> hold() { return nullptr; }
 };
 
 }  // namespace qvx

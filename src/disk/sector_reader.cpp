@@ -41,11 +41,21 @@ std::int32_t SectorReader::ReadSectors(const std::string& deviceName, std::uint6
     return readFromDevice(deviceName, lba, count, buffer);
 }
 
+std::string SectorReader::devicePath(const std::string& deviceName) const {
+    return context_.selectedDiskLabel.isFloppy() ? std::string(kFloppyDevice) : deviceName;
+}
+
+std::unique_ptr<OpenDevice> SectorReader::keepOpen(const std::string& deviceName) const {
+    if (context_.platformFlag() == PlatformFlag::F) {
+        return nullptr;
+    }
+    auto opened = context_.opener().open(devicePath(deviceName));
+    return opened ? std::move(*opened) : nullptr;
+}
+
 std::int32_t SectorReader::readFromDevice(const std::string& deviceName, std::uint64_t lba,
                                           std::uint32_t count, std::byte* buffer) const {
-    const std::string path =
-        context_.selectedDiskLabel.isFloppy() ? std::string(kFloppyDevice) : deviceName;
-    auto opened = context_.opener().open(path);
+    auto opened = context_.opener().open(devicePath(deviceName));
     if (!opened) {
         return 0;
     }

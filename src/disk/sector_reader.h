@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -39,6 +40,14 @@ class SectorReader {
 
     const ReaderContext& context() const { return context_; }
 
+    // Opens the device that reads of `deviceName` go to, read-only, and keeps it open while
+    // the result lives. The reader itself still opens and closes the device for every call;
+    // this one more descriptor, held by a search from its first read to its last, keeps a
+    // block device's page cache (which the kernel drops at the device's last close) and the
+    // kernel's read-ahead alive from one call to the next. Null on the legacy road, which
+    // opens nothing, and when the device cannot be opened (the reads then fail on their own).
+    std::unique_ptr<OpenDevice> keepOpen(const std::string& deviceName) const;
+
     // Opens `deviceName` read-only and closes it again, to tell a caller in plain words why a
     // device cannot be read (missing, no permission, not a disk). Reads nothing.
     static Status probe(const std::string& deviceName,
@@ -53,6 +62,8 @@ class SectorReader {
                                              const DeviceOpener& opener = DeviceOpener::system());
 
   private:
+    // The device that the device road reads for `deviceName`.
+    std::string devicePath(const std::string& deviceName) const;
     std::int32_t readFromDevice(const std::string& deviceName, std::uint64_t lba,
                                 std::uint32_t count, std::byte* buffer) const;
     std::int32_t readThroughLibrary(const std::string& deviceName, std::uint64_t lba,
@@ -71,6 +82,8 @@ class DeviceSectorSource final : public SectorSource {
     std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                              std::span<std::byte> buffer) override;
     std::uint64_t sectorCount() const override { return sectorCount_; }
+    bool worthReadingAhead() const override { return true; }
+    std::shared_ptr<void> hold() override { return reader_.keepOpen(deviceName_); }
     const std::string& deviceName() const { return deviceName_; }
 
   private:

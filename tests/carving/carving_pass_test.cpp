@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <stop_token>
 
 #include <fmt/format.h>
@@ -159,25 +161,62 @@ TEST(CarvingPass, CollectionRules) {
         {"nothing matches: nothing is found", ab, 2000, {}, {0, 2000}, {}},
         {"an empty table finds nothing", "", 2000, {{3, A}}, {0, 2000}, {}},
     };
-    for (const auto& c : cases) {
-        const auto disk = markedDisk(c.diskSectors, c.marks);
-        MemorySectorSource source(disk);
-        const auto table = tableOf(c.table);
-        RecordingSink sink;
-        const auto result =
-            runCarvingPass(source, c.range, table, PassKind::General, 0, sink, silentObserver());
-        expectPictures(sink.pictures, c.pictures, disk, 0, c.what);
-        EXPECT_EQ(result.picturesFinished, c.pictures.size()) << c.what;
-        EXPECT_EQ(result.nextItemIndex, static_cast<std::int32_t>(c.pictures.size())) << c.what;
-        EXPECT_FALSE(result.stopped) << c.what;
+    for (const bool readAhead : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string what = c.what + (readAhead ? " (reading ahead)" : "");
+            const auto disk = markedDisk(c.diskSectors, c.marks);
+            MemorySectorSource source(disk);
+            source.setReadAhead(readAhead);
+            const auto table = tableOf(c.table);
+            RecordingSink sink;
+            const auto result = runCarvingPass(source, c.range, table, PassKind::General, 0, sink,
+                                               silentObserver());
+            expectPictures(sink.pictures, c.pictures, disk, 0, what);
+            EXPECT_EQ(result.picturesFinished, c.pictures.size()) << what;
+            EXPECT_EQ(result.nextItemIndex, static_cast<std::int32_t>(c.pictures.size())) << what;
+            EXPECT_FALSE(result.stopped) << what;
+        }
     }
 }
 
 TEST(CarvingPass, ReadsEachWindowInOneRequest) {
-    MemorySectorSource source(markedDisk(3000, {}));
-    RecordingSink sink;
-    runCarvingPass(source, {0, 3000}, {}, PassKind::General, 0, sink, silentObserver());
-    EXPECT_EQ(source.runsRead(), 3u);
+    for (const bool readAhead : {false, true}) {
+        MemorySectorSource source(markedDisk(3000, {}));
+        source.setReadAhead(readAhead);
+        RecordingSink sink;
+        runCarvingPass(source, {0, 3000}, {}, PassKind::General, 0, sink, silentObserver());
+        EXPECT_EQ(source.runsRead(), 3u) << readAhead;
+    }
+}
+
+// Throws instead of reading the second window.
+class ThrowingSource final : public SectorSource {
+  public:
+    explicit ThrowingSource(bool readAhead) : readAhead_(readAhead) {}
+    std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
+                             std::span<std::byte> buffer) override {
+        if (lba != 0) {
+            throw std::runtime_error("out of memory");
+        }
+        std::fill_n(buffer.begin(), std::size_t{count} * kSectorSize, std::byte{0});
+        return 1;
+    }
+    std::uint64_t sectorCount() const override { return 3000; }
+    bool worthReadingAhead() const override { return readAhead_; }
+
+  private:
+    bool readAhead_;
+};
+
+TEST(CarvingPass, WhatTheSourceThrowsComesOutOfThePass) {
+    for (const bool readAhead : {false, true}) {
+        ThrowingSource source(readAhead);
+        RecordingSink sink;
+        EXPECT_THROW(
+            runCarvingPass(source, {0, 3000}, {}, PassKind::General, 0, sink, silentObserver()),
+            std::runtime_error)
+            << readAhead;
+    }
 }
 
 TEST(CarvingPass, NamesArePaddedToFiveDigits) {
@@ -285,6 +324,19 @@ TEST(CarvingPass, AStopEndsThePassWithinOneWindowAndKeepsWhatWasFound) {
     EXPECT_EQ(result.general.picturesFinished, 2u);
 }
 
+TEST(CarvingPass, ReadingAheadAStopStillEndsThePassWithinOneWindow) {
+    const auto disk = markedDisk(5000, {{10, A}, {20, A}, {30, A}, {1500, A}, {2500, A}});
+    MemorySectorSource source(disk);
+    source.setReadAhead(true);
+    StoppingSink sink;
+    const auto result = runPictureSearch(source, {0, 5000}, tableOf(entry(".a", "1000000", "AA")),
+                                         nullptr, sink, silentObserver(), sink.stop.get_token());
+    EXPECT_TRUE(result.general.stopped);
+    EXPECT_LE(source.runsRead(), 2u) << "read more than the window after the stop";
+    expectPictures(sink.pictures, {{10, 10, "VOKA00001.a"}, {20, 10, "VOKA00002.a"}}, disk, 0,
+                   "stopped");
+}
+
 TEST(CarvingPass, SectorsMissingFromTheLastWindowDoNotRepeatThePreviousWindow) {
     // The second window is partial (the source ends at 1500) and one of its sectors cannot be
     // read. Both positions held a signature one window earlier; neither may be found again.
@@ -295,6 +347,40 @@ TEST(CarvingPass, SectorsMissingFromTheLastWindowDoNotRepeatThePreviousWindow) {
                    sink, silentObserver());
     expectPictures(sink.pictures, {{100, 2, "VOKA00001.a"}, {600, 2, "VOKA00002.a"}}, disk, 0,
                    "partial last window");
+}
+
+// Records whether the source was held at each read and how often it was taken.
+class HeldSource final : public SectorSource {
+  public:
+    std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
+                             std::span<std::byte> buffer) override {
+        readsWhileHeld += held > 0 ? 1 : 0;
+        ++reads;
+        return memory.readSectors(lba, count, buffer);
+    }
+    std::uint64_t sectorCount() const override { return memory.sectorCount(); }
+    std::shared_ptr<void> hold() override {
+        ++held;
+        ++holds;
+        return {this, [](HeldSource* source) { --source->held; }};
+    }
+
+    MemorySectorSource memory{markedDisk(3000, {{5, A}})};
+    int held = 0;
+    int holds = 0;
+    int reads = 0;
+    int readsWhileHeld = 0;
+};
+
+TEST(CarvingPass, TheSearchHoldsItsSourceFromItsFirstReadToItsLast) {
+    HeldSource source;
+    RecordingSink sink;
+    const auto table = tableOf(entry(".a", "1000000", "AA"));
+    runPictureSearch(source, {0, 3000}, table, &table, sink, silentObserver());
+    EXPECT_EQ(source.reads, 6);  // three windows, two passes
+    EXPECT_EQ(source.readsWhileHeld, source.reads);
+    EXPECT_EQ(source.holds, 1);
+    EXPECT_EQ(source.held, 0) << "still held after the search";
 }
 
 // A source of 2^33 sectors that makes its sectors up: zeros, with a signature at two places.

@@ -131,6 +131,32 @@ TEST(SectorReaderDeviceRoad, TheFloppyRuleChoosesTheFloppyDrive) {
     }
 }
 
+TEST(SectorReaderDeviceRoad, KeepOpenHoldsOneMoreDescriptorOnTheDeviceReadsGoTo) {
+    for (const char* label : {"", "Floppy"}) {
+        DeviceRoad road(8);
+        road.context.selectedDiskLabel.set(label);
+        const std::string device = *label == '\0' ? "/dev/sdz" : kFloppyDevice;
+        auto held = road.reader.keepOpen("/dev/sdz");
+        ASSERT_NE(held, nullptr) << label;
+        std::vector<std::byte> buffer(kSectorSize);
+        EXPECT_EQ(road.reader.ReadSectors("/dev/sdz", 3, 1, buffer.data()), 1);
+        // The read still opened and closed the device on its own.
+        EXPECT_EQ(road.disk.openedPaths, (std::vector<std::string>{device, device})) << label;
+        EXPECT_EQ(road.disk.closes, 1) << label;
+        held.reset();
+        EXPECT_EQ(road.disk.closes, 2) << label;
+    }
+
+    DeviceRoad missing(8);
+    missing.disk.openErrno = ENOENT;
+    EXPECT_EQ(missing.reader.keepOpen("/dev/sdz"), nullptr);
+
+    DeviceRoad legacy(8);
+    ReaderContext legacyContext{PlatformFlag::F, legacy.opener};
+    EXPECT_EQ(SectorReader(legacyContext).keepOpen("/dev/sdz"), nullptr);
+    EXPECT_TRUE(legacy.disk.openedPaths.empty());
+}
+
 TEST(PlatformFlag, OnlyFChoosesTheLegacyRoad) {
     EXPECT_EQ(platformFlagFor(nullptr), PlatformFlag::N);
     EXPECT_EQ(platformFlagFor("F"), PlatformFlag::F);
