@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "carving/signature_matcher.h"
-#include "carving/window_reader.h"
 
 namespace qvx {
 
@@ -181,21 +180,15 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 
-    // Two buffers: the next window is read into one while the pass examines the other.
-    std::vector<std::byte> buffers[2] = {std::vector<std::byte>(kWindowBytes),
-                                         std::vector<std::byte>(kWindowBytes)};
-    auto bufferFor = [&](std::size_t k, const Window& window) {
-        return std::span<std::byte>(buffers[k % 2].data(), window.sectors * kSectorSize);
-    };
-    WindowReader reader(source);
+    // One window is read at a time, on this thread: the source is held open for the search,
+    // so the kernel's own read-ahead keeps the device busy while a window is examined, and a
+    // pass that stops never asks for a window it will not examine.
+    std::vector<std::byte> buffer(kWindowBytes);
     std::optional<Window> window;
     if (range.start < range.end) {
         window = windowAt(range.start, sourceSectors);
     }
-    if (window && window->sectors != 0) {
-        reader.start(window->first, bufferFor(0, *window));
-    }
-    for (std::size_t k = 0; window; ++k) {
+    while (window) {
         if (stop.stop_requested()) {
             result.stopped = true;
             break;
@@ -204,17 +197,15 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
         if (window->sectors == 0) {
             break;
         }
-        reader.wait();
-        std::optional<Window> next;
-        if (range.end - window->first > kCarvingWindowSectors) {
-            next = windowAt(window->first + kCarvingWindowSectors, sourceSectors);
-        }
-        if (next && next->sectors != 0 && !stop.stop_requested()) {
-            reader.start(next->first, bufferFor(k + 1, *next));
-        }
-        collector.examine(bufferFor(k, *window), window->first, matcher);
+        const std::span<std::byte> bytes(buffer.data(), window->sectors * kSectorSize);
+        (void)source.readSectors(window->first, static_cast<std::uint32_t>(window->sectors), bytes);
+        collector.examine(bytes, window->first, matcher);
         observer.onProgress(progressPercent(window->first, range.end), "Completed ");
-        window = next;
+        const std::uint64_t first = window->first;
+        window.reset();
+        if (range.end - first > kCarvingWindowSectors) {
+            window = windowAt(first + kCarvingWindowSectors, sourceSectors);
+        }
     }
 
     if (!result.stopped) {

@@ -1,5 +1,6 @@
 // A SectorSource over bytes in memory, for tests and fuzzers. Sectors listed as unreadable
-// fail like bad sectors of a disk: the whole run fails, the readable sectors are filled.
+// fail like bad sectors of a disk: the whole run fails, the readable sectors are filled and
+// the others read as zeros.
 #pragma once
 
 #include <algorithm>
@@ -33,11 +34,6 @@ class MemorySectorSource final : public SectorSource {
     }
 
     std::uint64_t sectorCount() const override { return bytes_.size() / kSectorSize; }
-    bool worthReadingAhead() const override { return readAhead_; }
-
-    // Lets tests run a search that reads ahead over bytes in memory.
-    void setReadAhead(bool readAhead) { readAhead_ = readAhead; }
-
     // How many runs were asked for: lets tests check that bulk reads are one request.
     std::size_t runsRead() const { return runsRead_; }
     std::vector<std::byte>& bytes() { return bytes_; }
@@ -45,6 +41,7 @@ class MemorySectorSource final : public SectorSource {
   private:
     bool readOne(std::uint64_t sector, std::span<std::byte> out) const {
         if (unreadable_.count(sector) != 0 || sector >= sectorCount()) {
+            std::fill(out.begin(), out.end(), std::byte{0});
             return false;
         }
         std::memcpy(out.data(), bytes_.data() + sector * kSectorSize, kSectorSize);
@@ -54,7 +51,6 @@ class MemorySectorSource final : public SectorSource {
     std::vector<std::byte> bytes_;
     std::set<std::uint64_t> unreadable_;
     std::size_t runsRead_ = 0;
-    bool readAhead_ = false;
 };
 
 }  // namespace qvx

@@ -19,17 +19,12 @@ class SectorSource {
 
     // Reads `count` sectors from `lba` into `buffer` (at least count * 512 bytes), in sector
     // order. Nonzero when the whole run was read in one request. After a failed run every
-    // sector that can be read on its own has been read; the others keep what the buffer held.
+    // sector that can be read on its own has been read; the others read as zeros.
     virtual std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                                      std::span<std::byte> buffer) = 0;
 
     // Number of sectors the source holds; 0 when it cannot be told.
     virtual std::uint64_t sectorCount() const = 0;
-
-    // Whether a search should read its next run on a thread of its own while it examines the
-    // run before: worth it where a read waits on a device or the kernel, not for bytes that
-    // are in memory already.
-    virtual bool worthReadingAhead() const { return false; }
 
     // Keeps the source ready for the many reads of a search while the result lives; a search
     // holds it from its first read to its last. Null when there is nothing to keep.

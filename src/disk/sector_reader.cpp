@@ -1,5 +1,6 @@
 #include "disk/sector_reader.h"
 
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -19,6 +20,12 @@ std::optional<std::uint64_t> byteOffset(std::uint64_t lba) {
 bool readRun(OpenDevice& device, std::uint64_t lba, std::uint32_t count, std::byte* buffer) {
     const auto offset = byteOffset(lba);
     return offset && device.readAt(*offset, {buffer, std::size_t{count} * kSectorSize});
+}
+
+// A sector that cannot be read reads as zeros: left as it was, the buffer would hand the
+// caller whatever an earlier read put there (a search would find its pictures twice).
+void zeroSectors(std::byte* buffer, std::uint64_t count) {
+    std::memset(buffer, 0, count * kSectorSize);
 }
 
 // The BIOS drive number of a disk on the legacy road; none for disks 4 to 9, which that road
@@ -57,6 +64,7 @@ std::int32_t SectorReader::readFromDevice(const std::string& deviceName, std::ui
                                           std::uint32_t count, std::byte* buffer) const {
     auto opened = context_.opener().open(devicePath(deviceName));
     if (!opened) {
+        zeroSectors(buffer, count);
         return 0;
     }
     OpenDevice& device = **opened;
@@ -67,7 +75,9 @@ std::int32_t SectorReader::readFromDevice(const std::string& deviceName, std::ui
     }
     context_.unreadablePartitionTableNotice(UnreadableRun{deviceName, lba, count});
     for (std::uint64_t i = 0; i < count; ++i) {
-        (void)readRun(device, lba + i, 1, buffer + i * kSectorSize);
+        if (!readRun(device, lba + i, 1, buffer + i * kSectorSize)) {
+            zeroSectors(buffer + i * kSectorSize, 1);
+        }
     }
     return 0;
 }
@@ -77,6 +87,7 @@ std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std
     const auto readDisk32 = context_.disk32().function();
     if (!readDisk32) {
         context_.errorReport(readDisk32.error().message);
+        zeroSectors(buffer, count);
         return 0;
     }
     std::optional<std::uint32_t> drive;
@@ -86,6 +97,7 @@ std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std
         drive = biosDriveNumber(*diskNumber);
     }
     if (!drive) {
+        zeroSectors(buffer, count);
         return 0;
     }
     const auto low32 = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
@@ -95,7 +107,9 @@ std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std
     }
     context_.unreadablePartitionTableNotice(UnreadableRun{deviceName, lba, count});
     for (std::uint64_t i = 0; i < count; ++i) {
-        (void)(*readDisk32)(*drive, 0, 0, 1, 1, buffer + i * kSectorSize, low32(lba + i), 1);
+        if ((*readDisk32)(*drive, 0, 0, 1, 1, buffer + i * kSectorSize, low32(lba + i), 1) == 0) {
+            zeroSectors(buffer + i * kSectorSize, 1);
+        }
     }
     return 0;
 }

@@ -29,8 +29,8 @@ class SectorReader {
     // request (1 on the device road; the library's own value on the legacy road), 0 otherwise.
     // After a failed run the context's notice is offered the run and the run is re-read
     // sector by sector, so every sector that can be read alone holds its data; the others
-    // keep what the buffer held. The device is opened read-only inside the call and closed
-    // before it returns; no state is kept between calls.
+    // read as zeros (so do all of them when the device cannot be opened). The device is opened
+    // read-only inside the call and closed before it returns; no state is kept between calls.
     //
     // On the legacy road the disk number behind `deviceName` comes from the context's
     // PhysicalDriveNames. Only disks 0 to 3 have BIOS drive numbers: a read of disks 4 to 9,
@@ -82,7 +82,6 @@ class DeviceSectorSource final : public SectorSource {
     std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                              std::span<std::byte> buffer) override;
     std::uint64_t sectorCount() const override { return sectorCount_; }
-    bool worthReadingAhead() const override { return true; }
     std::shared_ptr<void> hold() override { return reader_.keepOpen(deviceName_); }
     const std::string& deviceName() const { return deviceName_; }
 

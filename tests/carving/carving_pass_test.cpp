@@ -161,38 +161,30 @@ TEST(CarvingPass, CollectionRules) {
         {"nothing matches: nothing is found", ab, 2000, {}, {0, 2000}, {}},
         {"an empty table finds nothing", "", 2000, {{3, A}}, {0, 2000}, {}},
     };
-    for (const bool readAhead : {false, true}) {
-        for (const auto& c : cases) {
-            const std::string what = c.what + (readAhead ? " (reading ahead)" : "");
-            const auto disk = markedDisk(c.diskSectors, c.marks);
-            MemorySectorSource source(disk);
-            source.setReadAhead(readAhead);
-            const auto table = tableOf(c.table);
-            RecordingSink sink;
-            const auto result = runCarvingPass(source, c.range, table, PassKind::General, 0, sink,
-                                               silentObserver());
-            expectPictures(sink.pictures, c.pictures, disk, 0, what);
-            EXPECT_EQ(result.picturesFinished, c.pictures.size()) << what;
-            EXPECT_EQ(result.nextItemIndex, static_cast<std::int32_t>(c.pictures.size())) << what;
-            EXPECT_FALSE(result.stopped) << what;
-        }
+    for (const auto& c : cases) {
+        const auto disk = markedDisk(c.diskSectors, c.marks);
+        MemorySectorSource source(disk);
+        const auto table = tableOf(c.table);
+        RecordingSink sink;
+        const auto result =
+            runCarvingPass(source, c.range, table, PassKind::General, 0, sink, silentObserver());
+        expectPictures(sink.pictures, c.pictures, disk, 0, c.what);
+        EXPECT_EQ(result.picturesFinished, c.pictures.size()) << c.what;
+        EXPECT_EQ(result.nextItemIndex, static_cast<std::int32_t>(c.pictures.size())) << c.what;
+        EXPECT_FALSE(result.stopped) << c.what;
     }
 }
 
 TEST(CarvingPass, ReadsEachWindowInOneRequest) {
-    for (const bool readAhead : {false, true}) {
-        MemorySectorSource source(markedDisk(3000, {}));
-        source.setReadAhead(readAhead);
-        RecordingSink sink;
-        runCarvingPass(source, {0, 3000}, {}, PassKind::General, 0, sink, silentObserver());
-        EXPECT_EQ(source.runsRead(), 3u) << readAhead;
-    }
+    MemorySectorSource source(markedDisk(3000, {}));
+    RecordingSink sink;
+    runCarvingPass(source, {0, 3000}, {}, PassKind::General, 0, sink, silentObserver());
+    EXPECT_EQ(source.runsRead(), 3u);
 }
 
 // Throws instead of reading the second window.
 class ThrowingSource final : public SectorSource {
   public:
-    explicit ThrowingSource(bool readAhead) : readAhead_(readAhead) {}
     std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                              std::span<std::byte> buffer) override {
         if (lba != 0) {
@@ -202,21 +194,14 @@ class ThrowingSource final : public SectorSource {
         return 1;
     }
     std::uint64_t sectorCount() const override { return 3000; }
-    bool worthReadingAhead() const override { return readAhead_; }
-
-  private:
-    bool readAhead_;
 };
 
 TEST(CarvingPass, WhatTheSourceThrowsComesOutOfThePass) {
-    for (const bool readAhead : {false, true}) {
-        ThrowingSource source(readAhead);
-        RecordingSink sink;
-        EXPECT_THROW(
-            runCarvingPass(source, {0, 3000}, {}, PassKind::General, 0, sink, silentObserver()),
-            std::runtime_error)
-            << readAhead;
-    }
+    ThrowingSource source;
+    RecordingSink sink;
+    EXPECT_THROW(
+        runCarvingPass(source, {0, 3000}, {}, PassKind::General, 0, sink, silentObserver()),
+        std::runtime_error);
 }
 
 TEST(CarvingPass, NamesArePaddedToFiveDigits) {
@@ -322,19 +307,6 @@ TEST(CarvingPass, AStopEndsThePassWithinOneWindowAndKeepsWhatWasFound) {
     expectPictures(sink.pictures, {{10, 10, "VOKA00001.a"}, {20, 10, "VOKA00002.a"}}, disk, 0,
                    "stopped");
     EXPECT_EQ(result.general.picturesFinished, 2u);
-}
-
-TEST(CarvingPass, ReadingAheadAStopStillEndsThePassWithinOneWindow) {
-    const auto disk = markedDisk(5000, {{10, A}, {20, A}, {30, A}, {1500, A}, {2500, A}});
-    MemorySectorSource source(disk);
-    source.setReadAhead(true);
-    StoppingSink sink;
-    const auto result = runPictureSearch(source, {0, 5000}, tableOf(entry(".a", "1000000", "AA")),
-                                         nullptr, sink, silentObserver(), sink.stop.get_token());
-    EXPECT_TRUE(result.general.stopped);
-    EXPECT_LE(source.runsRead(), 2u) << "read more than the window after the stop";
-    expectPictures(sink.pictures, {{10, 10, "VOKA00001.a"}, {20, 10, "VOKA00002.a"}}, disk, 0,
-                   "stopped");
 }
 
 TEST(CarvingPass, SectorsMissingFromTheLastWindowDoNotRepeatThePreviousWindow) {

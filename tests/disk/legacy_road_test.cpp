@@ -142,6 +142,10 @@ TEST(SectorReaderLegacyRoad, ARunWithAnUnreadableSectorIsReReadSectorBySector) {
             EXPECT_EQ(lbaWritten(buffer, i), 20 + i);
         }
     }
+    // What the failed transfer left behind is not handed on.
+    EXPECT_EQ(
+        std::vector<std::byte>(buffer.begin() + 2 * kSectorSize, buffer.begin() + 3 * kSectorSize),
+        std::vector<std::byte>(kSectorSize));
 }
 
 TEST(SectorReaderLegacyRoad, AMissingLibraryIsReportedAndLoadedOnALaterRead) {

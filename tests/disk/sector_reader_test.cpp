@@ -81,6 +81,7 @@ TEST(SectorReaderDeviceRoad, ARunWithAnUnreadableSectorIsReReadSectorBySector) {
     for (std::size_t i : {0, 1, 3, 4, 5}) {
         EXPECT_EQ(sectorOf(buffer, i), sectorPattern(10 + i)) << "sector " << 10 + i;
     }
+    EXPECT_EQ(sectorOf(buffer, 2), std::vector<std::byte>(kSectorSize)) << "unreadable sector";
     ASSERT_EQ(road.notices.size(), 1U);
     EXPECT_EQ(road.notices[0].device, "/dev/sdz");
     EXPECT_EQ(road.notices[0].lba, 10U);
@@ -92,9 +93,10 @@ TEST(SectorReaderDeviceRoad, ARunWithAnUnreadableSectorIsReReadSectorBySector) {
 TEST(SectorReaderDeviceRoad, ADeviceThatCannotBeOpenedGivesZeroAndNoNotice) {
     DeviceRoad road(8);
     road.disk.openErrno = ENOENT;
-    std::vector<std::byte> buffer(kSectorSize);
+    std::vector<std::byte> buffer(kSectorSize, std::byte{0xEE});
 
     EXPECT_EQ(road.reader.ReadSectors("/dev/sdz", 0, 1, buffer.data()), 0);
+    EXPECT_EQ(buffer, std::vector<std::byte>(kSectorSize));
     EXPECT_EQ(road.disk.requests, 0);
     EXPECT_TRUE(road.notices.empty());
 }
@@ -107,7 +109,7 @@ TEST(SectorReaderDeviceRoad, AnLbaWhoseByteOffsetWouldWrapIsNeverRead) {
     EXPECT_EQ(road.reader.ReadSectors("/dev/sdz", (std::uint64_t{1} << 55) + 1, 1, buffer.data()),
               0);
     EXPECT_EQ(road.disk.requests, 0);
-    EXPECT_EQ(buffer, std::vector<std::byte>(kSectorSize, std::byte{0xEE}));
+    EXPECT_EQ(buffer, std::vector<std::byte>(kSectorSize));
 }
 
 TEST(SectorReaderDeviceRoad, TheFloppyRuleChoosesTheFloppyDrive) {
@@ -191,6 +193,7 @@ TEST_F(SectorReaderOnFiles, ReadsTheSectorsBeforeTheEndOfARunThatPassesIt) {
     EXPECT_EQ(reader.ReadSectors(image, 2, 4, buffer.data()), 0);
     EXPECT_EQ(sectorOf(buffer, 0), sectorPattern(2));
     EXPECT_EQ(sectorOf(buffer, 1), sectorPattern(3));
+    EXPECT_EQ(sectorOf(buffer, 2), std::vector<std::byte>(kSectorSize)) << "past the end";
 }
 
 TEST_F(SectorReaderOnFiles, WhatCannotBeReadGivesZero) {

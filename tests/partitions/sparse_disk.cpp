@@ -27,6 +27,7 @@ std::int32_t SparseDisk::readSectors(std::uint64_t lba, std::uint32_t count,
         const std::uint64_t sector = lba + i;
         auto out = buffer.subspan(std::size_t{i} * kSectorSize, kSectorSize);
         if (sector >= sectors_ || unreadable_.count(sector) != 0) {
+            std::fill(out.begin(), out.end(), std::byte{0});
             whole = false;
             continue;
         }
