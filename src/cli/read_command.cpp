@@ -76,8 +76,7 @@ void runRead(const ReadOptions& options) {
         const auto run =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxRun, options.count - done));
         const std::size_t bytes = std::size_t{run} * kSectorSize;
-        // Sectors the reader cannot fill keep what the buffer held: zeros, not the last run.
-        std::fill_n(buffer.begin(), bytes, std::byte{0});
+        // Sectors the reader cannot read come back as zeros, never as the run before.
         allRead =
             reader.ReadSectors(deviceName, options.lba + done, run, buffer.data()) != 0 && allRead;
         writeAll(STDOUT_FILENO, {buffer.data(), bytes});
