@@ -1,5 +1,4 @@
 // `qvx carve SOURCE`: the picture search over a disk or image, from the command line.
-#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -7,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -17,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include "carving/carving_pass.h"
+#include "carving/picture_buffer_reuse.h"
 #include "carving/save_destination.h"
 #include "carving/signature_table.h"
 #include "carving/thumbs/thumbnail.h"
@@ -96,19 +95,6 @@ class StoppableProgress final : public EngineObserver {
     std::stop_source& stop_;
 };
 
-// A search hands one picture buffer after another to the pool, each reserved at up to 16 MiB
-// and freed once its picture is delivered. Left to itself the C library maps such blocks
-// afresh or trims them off the heap when they are freed, and every page of the next picture is
-// faulted in and cleared again: a fifth of the pass's time. Keeping blocks up to 32 MiB on the
-// heap, and the heap as large as it grew, lets each picture reuse the pages of one before.
-// The process ends after the search, so nothing is held for long.
-void keepPictureBuffersForReuse() {
-    constexpr int kHeapBlocksUpTo = 32 << 20;
-    constexpr int kNeverTrim = std::numeric_limits<int>::max();
-    ::mallopt(M_MMAP_THRESHOLD, kHeapBlocksUpTo);
-    ::mallopt(M_TRIM_THRESHOLD, kNeverTrim);
-}
-
 SignatureTable loadTable(std::string_view fileName) {
     SignatureTable table;
     if (auto status = loadSignatureTableBesideExecutable(fileName, table); !status) {
@@ -176,7 +162,7 @@ void runCarve(const CarveOptions& options) {
     const std::optional<SignatureTable> thorough =
         options.thorough ? std::optional(loadTable(kThoroughTableFile)) : std::nullopt;
 
-    keepPictureBuffersForReuse();
+    const PictureBufferReuse bufferReuse;
     ProgressLine progress;
     CarveOutput output(outputOptions, progress);
     std::stop_source stop;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "carving/picture_buffer_reuse.h"
 #include "carving/thumbs/thumbnail_pipeline.h"
 
 namespace qvx {
@@ -137,6 +138,7 @@ void SearchWorker::join() {
 void SearchWorker::run(std::stop_token stop, const SearchRequest& request, Reports& reports) {
     bool stopped = false;
     try {
+        const PictureBufferReuse bufferReuse;  // outlives the pipeline, which frees the buffers
         ThumbnailPipeline::Options options;
         options.workers = request.decodeThreads;
         options.findEnds = true;
