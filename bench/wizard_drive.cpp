@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "carving/thumbs/thumbnail.h"
@@ -209,8 +210,13 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
     clock.start();
     wizard.OnNext();
     if (screenshots) {
-        // The page while the search runs: shown once the first pictures are in.
-        QTimer::singleShot(400, &wizard, [&] { save(wizard, folder, "search-running.png"); });
+        // The page while the search runs, once the first pictures are in (and laid out).
+        auto* model = wizard.searchPanel()->gallery()->thumbnails();
+        auto shot = std::make_shared<QMetaObject::Connection>();
+        *shot = QObject::connect(model, &QAbstractItemModel::rowsInserted, &wizard, [&, shot] {
+            QObject::disconnect(*shot);
+            QTimer::singleShot(0, &wizard, [&] { save(wizard, folder, "search-running.png"); });
+        });
     }
     QApplication::exec();
     const int pictures = wizard.searchPanel()->gallery()->thumbnails()->count();
