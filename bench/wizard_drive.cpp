@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "carving/picture_buffer_reuse.h"
 #include "carving/thumbs/thumbnail.h"
 #include "controls/thumbs_list_ctrl.h"
 #include "wizard/about_box.h"
@@ -240,6 +241,7 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
 }  // namespace
 
 int main(int argc, char** argv) {
+    shareOneHeapBetweenThreads();  // as the wizard does
     // make-card needs no screen: choose none unless the caller did.
     if (argc >= 2 && std::string(argv[1]) == "make-card" &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

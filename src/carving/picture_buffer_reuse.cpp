@@ -37,4 +37,8 @@ PictureBufferReuse::~PictureBufferReuse() {
     }
 }
 
+void shareOneHeapBetweenThreads() {
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
 }  // namespace qvx

@@ -19,4 +19,11 @@ class PictureBufferReuse {
     PictureBufferReuse& operator=(const PictureBufferReuse&) = delete;
 };
 
+// For a program whose searches run on threads of their own (the wizard): lets every thread
+// allocate from the one heap that the scope above keeps, instead of a heap of each thread's
+// own that the C library hands back to the system whenever it empties (halving the page faults
+// of such a search). Call it first thing in main(), before any thread starts: the C library
+// fixes the number of heaps when the first thread allocates.
+void shareOneHeapBetweenThreads();
+
 }  // namespace qvx

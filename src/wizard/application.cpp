@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "carving/picture_buffer_reuse.h"
 #include "carving/thumbs/thumbnail.h"
 #include "wizard/app_art.h"
 #include "wizard/splash.h"
@@ -13,6 +14,7 @@
 namespace qvx {
 
 int runApplication(int argc, char** argv) {
+    shareOneHeapBetweenThreads();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(texts::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(QVX_VERSION));
