@@ -49,6 +49,15 @@ Window windowAt(std::uint64_t first, std::uint64_t sourceSectors) {
     return {first, sectors};
 }
 
+// The window after `window`; none when `window` reaches the end of the range.
+std::optional<Window> windowAfter(const Window& window, SectorRange range,
+                                  std::uint64_t sourceSectors) {
+    if (range.end - window.first <= kCarvingWindowSectors) {
+        return std::nullopt;
+    }
+    return windowAt(window.first + kCarvingWindowSectors, sourceSectors);
+}
+
 // The collection state of one run of a pass.
 class Collector {
   public:
@@ -201,11 +210,7 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
         (void)source.readSectors(window->first, static_cast<std::uint32_t>(window->sectors), bytes);
         collector.examine(bytes, window->first, matcher);
         observer.onProgress(progressPercent(window->first, range.end), "Completed ");
-        const std::uint64_t first = window->first;
-        window.reset();
-        if (range.end - first > kCarvingWindowSectors) {
-            window = windowAt(first + kCarvingWindowSectors, sourceSectors);
-        }
+        window = windowAfter(*window, range, sourceSectors);
     }
 
     if (!result.stopped) {
