@@ -1,7 +1,7 @@
-// Disk images that no one here made: Debian's forensics-samples packages hold a FAT32 and an
-// NTFS image of 50 MiB with phone photos, logos and screenshots, some of them deleted, and the
-// original files beside them. Every picture that its file system stored in one piece must
-// come back byte for byte.
+// Disk images that no one here made: Debian's forensics-samples packages hold a FAT32, an
+// NTFS and an exFAT image of 50 MiB with phone photos, logos and screenshots, some of them
+// deleted, and the original files beside them. Every picture that its file system stored in one
+// piece must come back byte for byte.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +61,11 @@ const SampleImage kImages[] = {
       "pic1/debian.png", "pic1/debian_logo.png", "pic2/IMG_20191224_234846.jpg",
       "pic2/IMG_20200124_231153.jpg", "pic2/IMG_20200608_111614.jpg", "pic2/d-debian.jpg",
       "pic2/d-debian.png"}},
+    {"fs.exfat.xz",
+     {"pic1/IMG-20191006-WA0002.jpg", "pic1/IMG_1054.JPG", "pic1/IMG_20200827_231612.jpg",
+      "pic1/debian_logo.jpg", "pic1/empty.jpg", "pic1/debian.png", "pic1/debian_logo.png",
+      "pic2/IMG_20191224_234846.jpg", "pic2/IMG_20200124_231153.jpg",
+      "pic2/IMG_20200608_111614.jpg", "pic2/d-debian.jpg", "pic2/d-debian.png"}},
 };
 
 void PrintTo(const SampleImage& image, std::ostream* out) {
@@ -93,7 +98,8 @@ TEST_P(ForensicsSamples, CarvingSavesEveryPictureStoredInOnePieceByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Images, ForensicsSamples, testing::ValuesIn(kImages),
                          [](const testing::TestParamInfo<SampleImage>& image) {
-                             return std::string(image.param.archive).substr(3, 4);
+                             const std::string archive = image.param.archive;  // fs.NAME.xz
+                             return archive.substr(3, archive.find('.', 3) - 3);
                          });
 
 }  // namespace
