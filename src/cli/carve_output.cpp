@@ -143,15 +143,20 @@ void CarveOutput::save(const ThumbnailedPicture& item) const {
         throw CommandFailed(
             fmt::format("cannot create {}: {}", path.string(), std::strerror(errno)));
     }
+    // A picture that cannot be written whole is not left behind cut short under its name,
+    // where it would pass for a saved picture.
     try {
         writeAll(fd, picture.bytes.data(), item.pictureBytes, path);
     } catch (...) {
         ::close(fd);
+        ::unlink(path.c_str());
         throw;
     }
     if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
         throw CommandFailed(
-            fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
+            fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
     }
 }
 

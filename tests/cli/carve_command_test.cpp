@@ -159,6 +159,23 @@ TEST_F(CarveCommand, APictureThatCannotBeSavedEndsTheSearch) {
     EXPECT_EQ(fileBytes(out / "VOKA00001.jpg"), picture("EXIF JPEG").bytes);
 }
 
+TEST_F(CarveCommand, APictureThatCannotBeWrittenWholeIsNotLeftBehind) {
+    // Files may not grow past 4 blocks (2 KiB in dash, which counts 512-byte blocks; 4 KiB in
+    // bash): less than the first picture, whose write then fails part of the way.
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    ASSERT_GT(picture("EXIF JPEG").bytes.size(), 4096U);
+    const auto run =
+        runProgram({"/bin/sh", "-c",
+                    fmt::format("trap '' XFSZ; ulimit -f 4 && exec '{}' carve '{}' --save '{}' "
+                                "--no-thumbnails",
+                                QVX_RUNTIME_DIR "/qvx", card.image.string(), out.string())});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("cannot write " + (out / "VOKA00001.jpg").string()), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(out / "VOKA00001.jpg")) << "a picture cut short was left behind";
+}
+
 // A file system on a loop device over an image: saving onto it must be refused both when the
 // device and when the image is searched. Needs root and loop devices; skipped otherwise.
 class LoopMount {
