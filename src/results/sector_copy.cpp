@@ -38,27 +38,37 @@ Status copySectorsToFile(SectorSource& source, std::uint64_t firstSector, std::u
     if (!out) {
         return writeError(file, errno);
     }
+    // A copy that cannot be finished is removed: left cut short under its name, it would
+    // pass for the picture.
+    auto abandon = [&](Error error) -> Status {
+        out.reset();
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return error;
+    };
     std::vector<std::byte> buffer(std::size_t{kRunSectors} * kSectorSize);
     std::uint64_t written = 0;
     while (written < length) {
         if (stop.stop_requested()) {
-            return Error{
-                ErrorCode::Cancelled, "Stopped before " + file.string() + " was complete.", {}};
+            return abandon(Error{
+                ErrorCode::Cancelled, "Stopped before " + file.string() + " was complete.", {}});
         }
         const std::uint64_t sector = firstSector + written / kSectorSize;
         const auto count = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(kRunSectors, sectors - written / kSectorSize));
-        std::fill(buffer.begin(), buffer.end(), std::byte{0});
-        source.readSectors(sector, count, buffer);
+        (void)source.readSectors(sector, count, buffer);  // unreadable sectors come as zeros
         const auto bytes = static_cast<std::size_t>(
             std::min<std::uint64_t>(std::uint64_t{count} * kSectorSize, length - written));
         if (std::fwrite(buffer.data(), 1, bytes, out.get()) != bytes) {
-            return writeError(file, errno);
+            return abandon(writeError(file, errno));
         }
         written += bytes;
     }
     if (std::fclose(out.release()) != 0) {
-        return writeError(file, errno);
+        const int error = errno;
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return writeError(file, error);
     }
     return success();
 }

@@ -14,7 +14,8 @@ namespace qvx {
 // (created, or replaced when it exists). The sectors are read in runs through the source;
 // a sector that cannot be read is written as zeros, as every reader of damaged media gets it.
 // An Error names the file when it cannot be written, or when the run goes past the end of
-// the source. A stop request leaves the file cut short and gives ErrorCode::Cancelled.
+// the source. A stop request gives ErrorCode::Cancelled. A copy that is not finished, stopped
+// or failed, is removed.
 Status copySectorsToFile(SectorSource& source, std::uint64_t firstSector, std::uint64_t length,
                          const std::filesystem::path& file, std::stop_token stop = {});
 

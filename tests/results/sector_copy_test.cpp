@@ -84,6 +84,7 @@ TEST(CopySectorsToFile, StopsWhenAsked) {
     const auto status = copySectorsToFile(source, 0, 2048, dir / "c", stop.get_token());
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().code, ErrorCode::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(dir / "c")) << "a copy cut short was left behind";
 }
 
 }  // namespace
