@@ -65,10 +65,7 @@ Status copySectorsToFile(SectorSource& source, std::uint64_t firstSector, std::u
         written += bytes;
     }
     if (std::fclose(out.release()) != 0) {
-        const int error = errno;
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        return writeError(file, error);
+        return abandon(writeError(file, errno));  // the argument reads errno before removal
     }
     return success();
 }

@@ -67,7 +67,7 @@ TEST(QvxRead, TheLegacyRoadReadsThroughTheLibraryOrSaysItIsMissing) {
     arguments.insert(arguments.begin(), {"env", "QVX_PLATFORM=F", kQvx});
     const auto missing = test::runProgram(arguments);
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 2) << missing.err;
+    EXPECT_EQ(lineCount(missing.err), 2U) << missing.err;
     EXPECT_NE(missing.err.find("qvx: disk32.dll not found\n"), std::string::npos) << missing.err;
 
     arguments.insert(arguments.begin() + 1, "LD_LIBRARY_PATH=" QVX_FAKE_DISK32_DIR "/recording");
