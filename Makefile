@@ -1,11 +1,15 @@
 # Thin front over CMake. `make test` and `make run` do every set-up step themselves.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds per fuzz target: `make fuzz`, and the short stage of `make test`.
+FUZZ_SECONDS ?= 180
+FUZZ_SMOKE_SECONDS ?= 3
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
 .PHONY: all deps configure build test unit-tests sanitize format format-check run clean \
-	demo-image demo
+	demo-image demo fuzz fuzz-build fuzz-smoke
 
 all: build
 
@@ -18,8 +22,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test: style, the unit and integration tests, then the engine again under ASan/UBSan.
-test: format-check unit-tests sanitize
+# Every test: style, the unit and integration tests, the engine again under ASan/UBSan, then
+# every fuzz target for a few seconds.
+test: format-check unit-tests sanitize fuzz-smoke
 
 unit-tests: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -29,6 +34,19 @@ sanitize: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (fuzz/*_fuzz.cpp), built with clang in a directory of their own.
+fuzz-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DQVX_CORE_ONLY=ON -DQVX_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
+# Every target for FUZZ_SECONDS, its corpus kept in $(FUZZ_BUILD)/fuzz-corpus between runs.
+fuzz: fuzz-build
+	@scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) --keep-corpus
+
+fuzz-smoke: fuzz-build
+	@scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
 SOURCES = $(shell git ls-files -co --exclude-standard -- '*.cpp' '*.h' 2>/dev/null)
 
@@ -52,4 +70,4 @@ demo: build
 	@$(BUILD)/bin/qvx carve $(BUILD)/demo/demo-card.img --thorough --save $(BUILD)/demo-out
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,9 @@
+// The picture-end walk over top-level boxes of ISO media and JPEG 2000 files.
+#include "carving/picture_end.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const qvx::ByteSpan bytes = qvx::fuzz::inputBytes(data, size);
+    qvx::fuzz::requireEndInside(qvx::boxFileEnd(bytes), bytes);
+    return 0;
+}
