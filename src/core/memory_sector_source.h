@@ -33,6 +33,20 @@ class MemorySectorSource final : public SectorSource {
         return whole ? 1 : 0;
     }
 
+    std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
+                                   std::span<std::byte> buffer,
+                                   UnreadableSectors& unreadable) override {
+        const std::int32_t whole = readSectors(lba, count, buffer);
+        if (whole == 0 && buffer.size() >= std::size_t{count} * kSectorSize) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (unreadable_.count(lba + i) != 0 || lba + i >= sectorCount()) {
+                    unreadable.add(lba + i);
+                }
+            }
+        }
+        return whole;
+    }
+
     std::uint64_t sectorCount() const override { return bytes_.size() / kSectorSize; }
     // How many runs were asked for: lets tests check that bulk reads are one request.
     std::size_t runsRead() const { return runsRead_; }

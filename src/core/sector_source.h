@@ -9,6 +9,8 @@
 #include <memory>
 #include <span>
 
+#include "core/unreadable_sectors.h"
+
 namespace qvx {
 
 inline constexpr std::uint32_t kSectorSize = 512;
@@ -22,6 +24,13 @@ class SectorSource {
     // sector that can be read on its own has been read; the others read as zeros.
     virtual std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                                      std::span<std::byte> buffer) = 0;
+
+    // Reads like readSectors and adds to `unreadable` every sector of the run that could not
+    // be read (it reads as zeros). This default learns them by asking again for a failed run
+    // one sector at a time; a source that already knows which sectors failed overrides it.
+    virtual std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
+                                           std::span<std::byte> buffer,
+                                           UnreadableSectors& unreadable);
 
     // Number of sectors the source holds; 0 when it cannot be told.
     virtual std::uint64_t sectorCount() const = 0;
