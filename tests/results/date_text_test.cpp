@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fat_words.h"
+
 namespace qvx {
 namespace {
 
-std::uint16_t fatDate(unsigned day, unsigned month, unsigned year) {
-    return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-
-std::uint16_t fatTime(unsigned hour, unsigned minute, unsigned twoSeconds) {
-    return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | twoSeconds);
-}
+using test::fatDate;
+using test::fatTime;
 
 TEST(MonthName, TwelveMonthsThenErr) {
     EXPECT_EQ(monthName(1), "JAN");
