@@ -5,16 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "results/file_time.h"
+
 namespace qvx {
 namespace {
 
 constexpr std::array<std::string_view, 13> kMonths{"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL",
                                                    "AUG", "SEP", "OCT", "NOV", "DEC", "ERR"};
 
-// 100-nanosecond steps per second and the days from 1 January 1601 to 1 January 1970.
-constexpr std::uint64_t kFileTimeStepsPerSecond = 10'000'000;
 constexpr std::int64_t kDaysFrom1601To1970 = 134'774;
-constexpr std::uint64_t kLargestFileTime = 0x7FFF'FFFF'FFFF'FFFFull;
 
 // The civil date of a day counted from 1 January 1970 (proleptic Gregorian calendar).
 void civilFromDays(std::int64_t days, CalendarTime& out) {

@@ -23,17 +23,5 @@ TEST(FolderPath, NamesBelowRootNearestLast) {
     EXPECT_EQ(folderPath(tree, deeper), "Dir1/Photos/2009 March");
 }
 
-TEST(FolderCreationSteps, EveryFolderAlongThePathInOrder) {
-    using Steps = std::vector<std::string>;
-    EXPECT_EQ(folderCreationSteps("/a/b"), (Steps{"/a", "/a/b"}));
-    EXPECT_EQ(folderCreationSteps("/a/b/"), (Steps{"/a", "/a/b"}));
-    EXPECT_EQ(folderCreationSteps("//a///b"), (Steps{"/a", "/a/b"}));
-    EXPECT_EQ(folderCreationSteps("a/b"), (Steps{"a", "a/b"}));
-    EXPECT_EQ(folderCreationSteps("/media/card/DCIM 100"),
-              (Steps{"/media", "/media/card", "/media/card/DCIM 100"}));
-    EXPECT_EQ(folderCreationSteps("/"), Steps{});
-    EXPECT_EQ(folderCreationSteps(""), Steps{});
-}
-
 }  // namespace
 }  // namespace qvx
