@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fat_words.h"
+#include "found_entries.h"
 
 namespace qvx {
 namespace {

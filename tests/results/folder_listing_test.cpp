@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fat_words.h"
+#include "found_entries.h"
 
 namespace qvx {
 namespace {
@@ -11,47 +11,22 @@ using enum PartitionFileSystem;
 
 const CalendarTime kNow{2009, 3, 7, 9, 5, 3};
 
-using test::fatDate;
-using test::fatTime;
-
-FoundEntry folder(std::string name, std::uint64_t self, std::uint64_t parent,
-                  bool deleted = false) {
-    FoundEntry entry;
-    entry.name = std::move(name);
-    entry.type = EntryType::Folder;
-    entry.self = self;
-    entry.parent = parent;
-    entry.deleted = deleted;
-    entry.date = fatDate(1, 2, 2003);
-    entry.time = fatTime(13, 7);
-    return entry;
-}
-
-FoundEntry file(std::string name, std::uint64_t firstCluster, std::uint64_t size) {
-    FoundEntry entry;
-    entry.name = std::move(name);
-    entry.self = firstCluster;
-    entry.size = size;
-    entry.date = fatDate(7, 3, 2009);
-    entry.time = fatTime(9, 5);
-    return entry;
-}
-
 // Root: QVX_Miscellaneous, DCIM (deleted, with 100CANON below it and Sub below that), Docs;
 // files in the root and in DCIM.
 struct FatVolume {
     FolderTree tree;
     NodeId misc = tree.add(tree.root(), miscellaneousFolderRow(Fat16));
-    NodeId dcim = tree.add(tree.root(), folder("DCIM", 3, 0, true));
-    NodeId canon = tree.add(dcim, folder("100CANON", 4, 3));
-    NodeId sub = tree.add(canon, folder("Sub", 9, 4));
-    NodeId docs = tree.add(tree.root(), folder("Docs", 5, 0));
-    NodeId lost = tree.add(misc, folder("Dir12", 40, 77));
+    NodeId dcim = tree.add(tree.root(), test::folderEntry("DCIM", 3, 0, true));
+    NodeId canon = tree.add(dcim, test::folderEntry("100CANON", 4, 3));
+    NodeId sub = tree.add(canon, test::folderEntry("Sub", 9, 4));
+    NodeId docs = tree.add(tree.root(), test::folderEntry("Docs", 5, 0));
+    NodeId lost = tree.add(misc, test::folderEntry("Dir12", 40, 77));
 
     FatVolume() {
-        tree.node(tree.root()).files = {file("archive.zip", 6, 1234), file("SETTINGS.REG", 7, 9)};
-        tree.node(dcim).files = {file("_MG_0001.JPG", 8, 4'294'967'295ull)};
-        tree.node(misc).files = {file("stray.txt", 11, 1)};  // never listed
+        tree.node(tree.root()).files = {test::fileEntry("archive.zip", 6, 1234),
+                                        test::fileEntry("SETTINGS.REG", 7, 9)};
+        tree.node(dcim).files = {test::fileEntry("_MG_0001.JPG", 8, 4'294'967'295ull)};
+        tree.node(misc).files = {test::fileEntry("stray.txt", 11, 1)};  // never listed
     }
 };
 
@@ -96,7 +71,7 @@ TEST(FolderListing, SubfoldersFirstThenFilesWithTheirColumns) {
 TEST(FolderListing, TheFat16RootTextsOnlyInTheFat16Root) {
     FatVolume volume;
     EXPECT_EQ(folderListing(volume.tree, volume.tree.root(), Fat32, kNow)[3].type, "Winzip File");
-    volume.tree.node(volume.docs).files = {file("archive.zip", 6, 1)};
+    volume.tree.node(volume.docs).files = {test::fileEntry("archive.zip", 6, 1)};
     EXPECT_EQ(folderListing(volume.tree, volume.docs, Fat16, kNow)[0].type, "Winzip File");
 }
 
@@ -128,16 +103,16 @@ TEST(FolderListing, TheCatchAllFolderListsOnlyItsSubfolders) {
 
 TEST(FolderListing, NtfsRowsCarryTheirRecordsAndFileTimes) {
     FolderTree tree;
-    FoundEntry photos = folder("Photos", 64, kNtfsRootRecord);
+    FoundEntry photos = test::folderEntry("Photos", 64, kNtfsRootRecord);
     photos.date = 128'803'719'030'000'000ull;
     photos.time = 0;
     const NodeId id = tree.add(tree.root(), photos);
-    FoundEntry picture = file("IMG_0001.JPG", 70, 2'000'000);
+    FoundEntry picture = test::fileEntry("IMG_0001.JPG", 70, 2'000'000);
     picture.sector = 123'456;
     picture.parent = 64;
     picture.date = 0x8000'0000'0000'0000ull;  // beyond what a file time may hold
     tree.node(id).files = {picture};
-    tree.node(tree.root()).files = {file("archive.zip", 71, 5)};
+    tree.node(tree.root()).files = {test::fileEntry("archive.zip", 71, 5)};
 
     const auto root = folderListing(tree, tree.root(), Ntfs, kNow);
     ASSERT_EQ(root.size(), 2u);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fat_words.h"
+#include "found_entries.h"
 #include "results/file_time.h"
 
 namespace qvx {
@@ -14,39 +14,22 @@ namespace {
 using test::fatDate;
 using test::fatTime;
 
-FoundEntry folder(std::string name) {
-    FoundEntry entry;
-    entry.name = std::move(name);
-    entry.type = EntryType::Folder;
-    return entry;
-}
-
-FoundEntry file(std::string name, std::uint32_t firstCluster, std::uint64_t size) {
-    FoundEntry entry;
-    entry.name = std::move(name);
-    entry.self = firstCluster;
-    entry.size = size;
-    entry.data = FatChainData{firstCluster, size};
-    entry.date = fatDate(7, 3, 2009);
-    entry.time = fatTime(9, 5, 3);
-    return entry;
-}
-
 // Root (a.txt)
 // ├── DCIM (IMG_1.JPG, IMG_2.JPG)
 // │   └── 100CANON (IMG_3.JPG)
 // └── Docs (letter.doc)
 struct Volume : ::testing::Test {
     FolderTree tree;
-    NodeId dcim = tree.add(tree.root(), folder("DCIM"));
-    NodeId canon = tree.add(dcim, folder("100CANON"));
-    NodeId docs = tree.add(tree.root(), folder("Docs"));
+    NodeId dcim = tree.add(tree.root(), test::folderEntry("DCIM"));
+    NodeId canon = tree.add(dcim, test::folderEntry("100CANON"));
+    NodeId docs = tree.add(tree.root(), test::folderEntry("Docs"));
 
     Volume() {
-        tree.node(tree.root()).files = {file("a.txt", 3, 10)};
-        tree.node(dcim).files = {file("IMG_1.JPG", 4, 100), file("IMG_2.JPG", 5, 200)};
-        tree.node(canon).files = {file("IMG_3.JPG", 6, 300)};
-        tree.node(docs).files = {file("letter.doc", 7, 400)};
+        tree.node(tree.root()).files = {test::fileEntry("a.txt", 3, 10)};
+        tree.node(dcim).files = {test::fileEntry("IMG_1.JPG", 4, 100),
+                                 test::fileEntry("IMG_2.JPG", 5, 200)};
+        tree.node(canon).files = {test::fileEntry("IMG_3.JPG", 6, 300)};
+        tree.node(docs).files = {test::fileEntry("letter.doc", 7, 400)};
     }
 
     SavePlan plan(const SaveSelection& selection) {
@@ -110,19 +93,21 @@ TEST_F(Volume, CountsAsItGoesAndStopsWhenAsked) {
 
 TEST_F(Volume, NamesMetTwiceInOneDestinationFolderAreNumbered) {
     // A deleted and a live folder of one name end up in one destination folder.
-    const NodeId oldDcim = tree.add(tree.root(), folder("DCIM"));
-    tree.node(oldDcim).files = {file("IMG_1.JPG", 20, 1), file("IMG_1.JPG", 21, 1),
-                                file("notes", 22, 1), file("notes", 23, 1)};
+    const NodeId oldDcim = tree.add(tree.root(), test::folderEntry("DCIM"));
+    tree.node(oldDcim).files = {test::fileEntry("IMG_1.JPG", 20, 1),
+                                test::fileEntry("IMG_1.JPG", 21, 1),
+                                test::fileEntry("notes", 22, 1), test::fileEntry("notes", 23, 1)};
     const SavePlan saved = plan(checkedFolders({dcim, oldDcim}));
     EXPECT_EQ(pathsOf(saved), (Paths{"DCIM/IMG_1.JPG", "DCIM/IMG_2.JPG", "DCIM/IMG_1 (2).JPG",
                                      "DCIM/IMG_1 (3).JPG", "DCIM/notes", "DCIM/notes (2)"}));
 }
 
 TEST_F(Volume, NamesThatCouldLeaveTheDestinationAreMadeSafe) {
-    const NodeId up = tree.add(tree.root(), folder(".."));
-    const NodeId slash = tree.add(up, folder("a/b"));
-    tree.node(slash).files = {file("..", 30, 1), file(".", 31, 1), file("", 32, 1),
-                              file("x/../../y", 33, 1), file(std::string("n\0l", 3), 34, 1)};
+    const NodeId up = tree.add(tree.root(), test::folderEntry(".."));
+    const NodeId slash = tree.add(up, test::folderEntry("a/b"));
+    tree.node(slash).files = {test::fileEntry("..", 30, 1), test::fileEntry(".", 31, 1),
+                              test::fileEntry("", 32, 1), test::fileEntry("x/../../y", 33, 1),
+                              test::fileEntry(std::string("n\0l", 3), 34, 1)};
     const SavePlan saved = plan(checkedFolders({slash}));
     EXPECT_EQ(pathsOf(saved), (Paths{"_../a_b/_..", "_../a_b/_.", "_../a_b/_", "_../a_b/x_.._.._y",
                                      "_../a_b/n_l"}));
@@ -130,7 +115,7 @@ TEST_F(Volume, NamesThatCouldLeaveTheDestinationAreMadeSafe) {
 
 TEST_F(Volume, FilesComeFromTheListerSoUnlistedFoldersCanBeReadFirst) {
     std::vector<NodeId> asked;
-    const std::vector<FoundEntry> listed{file("late.bin", 40, 5)};
+    const std::vector<FoundEntry> listed{test::fileEntry("late.bin", 40, 5)};
     const SavePlan saved =
         planSave(tree, checkedFolders({docs}), PartitionFileSystem::Fat32, [&](NodeId id) {
             asked.push_back(id);
@@ -142,7 +127,7 @@ TEST_F(Volume, FilesComeFromTheListerSoUnlistedFoldersCanBeReadFirst) {
 
 TEST(SavePlanTimes, NtfsTimesAndDamagedFatWords) {
     FolderTree tree;
-    FoundEntry ntfs = file("n.txt", 1, 1);
+    FoundEntry ntfs = test::fileEntry("n.txt", 1, 1);
     ntfs.date = 116'444'736'000'000'000ull + 10'000'000ull * 1'236'071'103ull;  // 2009-03-03
     ntfs.time = 0;
     tree.node(tree.root()).files = {ntfs};

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "found_entries.h"
+
 namespace qvx {
 namespace {
 
 using enum CheckState;
-
-FoundEntry folderNamed(std::string name) {
-    FoundEntry entry;
-    entry.name = std::move(name);
-    entry.type = EntryType::Folder;
-    return entry;
-}
 
 // Root
 // ├── A
@@ -22,11 +17,11 @@ FoundEntry folderNamed(std::string name) {
 // └── B
 struct SmallTree : ::testing::Test {
     FolderTree tree;
-    NodeId a = tree.add(tree.root(), folderNamed("A"));
-    NodeId a1 = tree.add(a, folderNamed("A1"));
-    NodeId a1x = tree.add(a1, folderNamed("A1x"));
-    NodeId a2 = tree.add(a, folderNamed("A2"));
-    NodeId b = tree.add(tree.root(), folderNamed("B"));
+    NodeId a = tree.add(tree.root(), test::folderEntry("A"));
+    NodeId a1 = tree.add(a, test::folderEntry("A1"));
+    NodeId a1x = tree.add(a1, test::folderEntry("A1x"));
+    NodeId a2 = tree.add(a, test::folderEntry("A2"));
+    NodeId b = tree.add(tree.root(), test::folderEntry("B"));
     FolderTreeLinks links{tree};
     TreeChecks checks{links};
 
@@ -124,7 +119,7 @@ TEST(TreeChecksOnADeepTree, AChainOfManyFoldersIsWalkedWithoutRecursion) {
     FolderTree tree;
     NodeId at = tree.root();
     for (int depth = 0; depth < 200'000; ++depth) {
-        at = tree.add(at, folderNamed("d"));
+        at = tree.add(at, test::folderEntry("d"));
     }
     FolderTreeLinks links(tree);
     TreeChecks checks(links);
