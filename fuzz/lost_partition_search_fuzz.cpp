@@ -1,0 +1,47 @@
+// The lost-partition search after the table reading, as the wizard runs them, over a disk of
+// up to 2^18 sectors, standard or deep, stopped after any number of reads.
+#include <set>
+#include <tuple>
+
+#include "folded_disk.h"
+#include "partitions/lost_partition_search.h"
+#include "partitions/partition_table_reader.h"
+#include "stop_after_reads.h"
+
+using qvx::fuzz::require;
+
+namespace {
+
+constexpr std::size_t kRequestSize = 4;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const qvx::ByteSpan input = qvx::fuzz::inputBytes(data, size);
+    const qvx::ByteSpan request = input.first(std::min(size, kRequestSize));
+    qvx::fuzz::FoldedDisk disk(input.subspan(request.size()), std::uint64_t{1} << 18);
+    qvx::fuzz::StopAfterReads source(disk, qvx::u8(request, 3));
+
+    qvx::PartitionSearchRequest search;
+    search.geometry = {0, qvx::u8(request, 0), qvx::u8(request, 1)};
+    search.deep = (qvx::u8(request, 2) & 1) != 0;
+
+    qvx::DiskPartitionTable table = qvx::readPartitionTable(disk).table;
+    const std::size_t listedBefore = table.count();
+    std::size_t reported = 0;
+    const auto outcome =
+        qvx::searchLostPartitions(source, search, table, qvx::silentObserver(), source.token(),
+                                  [&](const qvx::PartitionEntry&) { ++reported; });
+
+    require(outcome.added == table.count() - listedBefore);
+    require(reported == outcome.added);
+    require(table.count() <= qvx::DiskPartitionTable::kMaxPartitions);
+    require(outcome.tableFull == table.full() || outcome.stopped);
+    std::set<std::tuple<qvx::PartitionFileSystem, std::uint64_t, std::uint64_t>> seen;
+    for (std::size_t i = listedBefore; i < table.count(); ++i) {
+        const auto& entry = table.entries()[i];
+        require(entry.startSector <= entry.endSector);
+        require(seen.emplace(entry.fileSystem, entry.startSector, entry.endSector).second);
+    }
+    return 0;
+}
