@@ -62,10 +62,18 @@ class FoundCallback final : public FoundSink<Item> {
 };
 
 // The one way engine steps read: `count` sectors from `lba` into `buffer`. Sectors that cannot
-// be read come as zeros and are noted in `unreadable`. True when the whole run was read.
+// be read come as zeros and are noted in `unreadable`. True when the whole run was read. When
+// the device has stopped answering, `unreadable` says where (stoppedAnsweringAt) and the step
+// ends: every further read would fail.
 inline bool readRun(SectorSource& source, std::uint64_t lba, std::uint32_t count,
                     std::span<std::byte> buffer, UnreadableSectors& unreadable) {
-    return source.readSectorsNoting(lba, count, buffer, unreadable) != 0;
+    const bool whole = source.readSectorsNoting(lba, count, buffer, unreadable) != 0;
+    if (!whole) {
+        if (const auto gone = source.stoppedAnsweringAt()) {
+            unreadable.noteStoppedAnswering(*gone);
+        }
+    }
+    return whole;
 }
 
 }  // namespace qvx

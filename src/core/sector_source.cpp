@@ -1,5 +1,7 @@
 #include "core/sector_source.h"
 
+#include <algorithm>
+
 namespace qvx {
 
 std::int32_t SectorSource::readSectorsNoting(std::uint64_t lba, std::uint32_t count,
@@ -7,6 +9,11 @@ std::int32_t SectorSource::readSectorsNoting(std::uint64_t lba, std::uint32_t co
                                              UnreadableSectors& unreadable) {
     const std::int32_t whole = readSectors(lba, count, buffer);
     if (whole != 0 || buffer.size() < std::size_t{count} * kSectorSize) {
+        return whole;
+    }
+    // A device that is gone fails every sector again, each after its own timeout.
+    if (stoppedAnsweringAt()) {
+        std::fill_n(buffer.begin(), std::size_t{count} * kSectorSize, std::byte{0});
         return whole;
     }
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "core/unreadable_sectors.h"
@@ -31,6 +32,11 @@ class SectorSource {
     virtual std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
                                            std::span<std::byte> buffer,
                                            UnreadableSectors& unreadable);
+
+    // The first sector of the read that found the device gone (a card pulled out of its
+    // reader, a disk dropped off its bus): from then on every read fails, and searches end
+    // instead of asking for each of the remaining sectors on its own. Nothing while it answers.
+    virtual std::optional<std::uint64_t> stoppedAnsweringAt() const { return std::nullopt; }
 
     // Number of sectors the source holds; 0 when it cannot be told.
     virtual std::uint64_t sectorCount() const = 0;

@@ -42,17 +42,26 @@ void UnreadableSectors::merge(const UnreadableSectors& other) {
     if (other.lowest_) {
         lowest_ = lowest_ ? std::min(*lowest_, *other.lowest_) : other.lowest_;
     }
+    if (other.stoppedAt_) {
+        noteStoppedAnswering(*other.stoppedAt_);
+    }
+}
+
+void UnreadableSectors::noteStoppedAnswering(std::uint64_t sector) {
+    stoppedAt_ = stoppedAt_ ? std::min(*stoppedAt_, sector) : sector;
 }
 
 std::optional<std::uint64_t> UnreadableSectors::first() const {
     return lowest_;
 }
 
-std::string unreadableSummary(const UnreadableSectors& unreadable) {
-    if (unreadable.empty()) {
+namespace {
+
+std::string badSectorsSentence(const UnreadableSectors& unreadable) {
+    const std::uint64_t n = unreadable.count();
+    if (n == 0) {
         return {};
     }
-    const std::uint64_t n = unreadable.count();
     const std::uint64_t first = unreadable.first().value_or(0);
     std::string where;
     if (unreadable.runs().size() == 1 && unreadable.runsNotKept() == 0) {
@@ -64,6 +73,17 @@ std::string unreadableSummary(const UnreadableSectors& unreadable) {
     }
     return fmt::format("{} {} could not be read ({}); {} searched as zeros.", n,
                        n == 1 ? "sector" : "sectors", where, n == 1 ? "it was" : "they were");
+}
+
+}  // namespace
+
+std::string unreadableSummary(const UnreadableSectors& unreadable) {
+    std::string summary = badSectorsSentence(unreadable);
+    if (const auto stopped = unreadable.stoppedAnsweringAt()) {
+        summary += fmt::format("{}The search ended early: the disk stopped answering at sector {}.",
+                               summary.empty() ? "" : " ", *stopped);
+    }
+    return summary;
 }
 
 }  // namespace qvx
