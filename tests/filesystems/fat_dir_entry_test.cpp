@@ -136,6 +136,13 @@ TEST(FatDirEntry, ShortNamesInCodePage437WithTheDeletedMark) {
         EXPECT_EQ(shortNameText(entry), c.name) << c.stored;
         EXPECT_EQ(entry.deleted, c.stored[0] == '\xE5');
     }
+    // Lower-case flags at byte 12 for the base name and the extension.
+    for (const auto& [flags, name] : std::vector<std::pair<int, std::string>>{
+             {0x08, "readme.TXT"}, {0x10, "README.txt"}, {0x18, "readme.txt"}}) {
+        Bytes e = shortEntry("README  TXT", 0x20, 3, 1);
+        e[12] = std::byte(flags);
+        EXPECT_EQ(shortNameText(parseDirEntry(e, PartitionFileSystem::Fat32)), name);
+    }
 }
 
 TEST(FatDirEntry, LongNamesNeedTheirShortEntrysChecksum) {

@@ -30,6 +30,7 @@ DirEntry parseDirEntry(ByteSpan bytes, PartitionFileSystem fileSystem) {
         e.shortName[i] = u8(bytes, i);
     }
     e.attr = u8(bytes, 11);
+    e.caseFlags = u8(bytes, 12);
     e.deleted = e.shortName[0] == kDeletedMark;
     e.time = le16(bytes, 22);
     e.date = le16(bytes, 24);
@@ -51,7 +52,7 @@ DirEntry parseDirEntry(ByteSpan bytes, PartitionFileSystem fileSystem) {
 }
 
 std::string shortNameText(const DirEntry& entry) {
-    auto part = [&](std::size_t from, std::size_t to) {
+    auto part = [&](std::size_t from, std::size_t to, bool lower) {
         std::string text;
         std::size_t end = to;
         while (end > from && entry.shortName[end - 1] == ' ') {
@@ -66,12 +67,16 @@ std::string shortNameText(const DirEntry& entry) {
             if (i == 0 && byte == kEscapedE5) {
                 byte = kDeletedMark;
             }
+            if (lower && byte >= 'A' && byte <= 'Z') {
+                byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+            }
             appendCodePage437(text, byte);
         }
         return text;
     };
-    const std::string extension = part(8, 11);
-    return extension.empty() ? part(0, 8) : part(0, 8) + '.' + extension;
+    const std::string base = part(0, 8, (entry.caseFlags & 0x08) != 0);
+    const std::string extension = part(8, 11, (entry.caseFlags & 0x10) != 0);
+    return extension.empty() ? base : base + '.' + extension;
 }
 
 std::uint8_t shortNameChecksum(const std::array<std::uint8_t, 11>& name) {

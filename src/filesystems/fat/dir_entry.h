@@ -32,6 +32,9 @@ struct DirEntry {
     EntryKind kind = EntryKind::End;
     std::array<std::uint8_t, 11> shortName{};  // as stored (0xE5 first for deleted entries)
     std::uint8_t attr = 0;
+    // Byte 12: bit 3 shows the base name, bit 4 the extension, in lower case (how names like
+    // "empty.txt" are kept without a long name).
+    std::uint8_t caseFlags = 0;
     bool deleted = false;
     std::uint32_t firstCluster = 0;  // FAT32 combines the high half at 20
     std::uint32_t size = 0;
