@@ -5,6 +5,30 @@
 namespace qvx {
 namespace {
 
+void setSortKeys(ListRow& row, const CalendarTime& at) {
+    row.dateKey = std::int64_t{at.year} * 10'000 + at.month * 100 + at.day;
+    row.timeKey = std::int64_t{at.hour} * 10'000 + at.minute * 100 + at.second;
+}
+
+// The fields of an entry's date and time; an NTFS time beyond range sorts first.
+CalendarTime entryCalendarTime(const FoundEntry& entry, PartitionFileSystem fileSystem) {
+    CalendarTime at;
+    if (fileSystem == PartitionFileSystem::Ntfs) {
+        ntfsCalendarTime(entry.date, at);
+        return at;
+    }
+    const auto date = static_cast<std::uint16_t>(entry.date);
+    const auto time = static_cast<std::uint16_t>(entry.time);
+    at.year = (date >> 9) + 1980;
+    at.month = (date >> 5) & 0x0Fu;
+    at.month = at.month > 12 ? 0 : at.month;
+    at.day = date & 0x1Fu;
+    at.hour = time >> 11;
+    at.minute = (time >> 5) & 0x3Fu;
+    at.second = (time & 0x1Fu) * 2;
+    return at;
+}
+
 bool isMiscellaneousFolder(const FoundEntry& folder) {
     return folder.self == kMiscellaneousFolderSelf && folder.name == kMiscellaneousFolderName;
 }
@@ -20,9 +44,11 @@ ListRow folderRow(const TreeNode& node, bool deleted, PartitionFileSystem fileSy
     if (isMiscellaneousFolder(folder)) {
         row.date = clockDateText(now);
         row.time = clockTimeText(now);
+        setSortKeys(row, now);
     } else {
         row.date = entryDateText(folder, fileSystem);
         row.time = entryTimeText(folder, fileSystem);
+        setSortKeys(row, entryCalendarTime(folder, fileSystem));
     }
     row.hidden = {folder.self, folder.parent, node.id};
     row.folder = node.id;
@@ -37,6 +63,7 @@ ListRow fileRow(const FoundEntry& file, NodeId folder, std::size_t index,
     row.size = file.size;
     row.date = entryDateText(file, fileSystem);
     row.time = entryTimeText(file, fileSystem);
+    setSortKeys(row, entryCalendarTime(file, fileSystem));
     row.deleted = file.deleted;
     if (fileSystem == PartitionFileSystem::Ntfs) {
         row.hidden = {file.sector, file.parent, file.self};

@@ -28,6 +28,10 @@ struct ListRow {
     std::uint64_t size = 0;  // 0 for folders
     std::string date;
     std::string time;
+    // What the Date and Time columns sort by: yyyymmdd and hhmmss as numbers, the same scale
+    // for FAT words, NTFS file times and the clock (an "ERR" month sorts as month 0).
+    std::int64_t dateKey = 0;
+    std::int64_t timeKey = 0;
     bool deleted = false;
     // The hidden columns "Debug Info 1" to "Debug Info 3". Folder row: its own number, its
     // parent's number, its node. FAT file: its first cluster. NTFS file: the MFT record's

@@ -39,12 +39,16 @@ TEST(FolderListing, SubfoldersFirstThenFilesWithTheirColumns) {
     EXPECT_EQ(rows[0].type, "FOLDER");
     EXPECT_EQ(rows[0].date, "07-MAR-2009");  // the clock's date, not the row's
     EXPECT_EQ(rows[0].time, "09:05");
+    EXPECT_EQ(rows[0].dateKey, 20090307);
+    EXPECT_EQ(rows[0].timeKey, 90503);
 
     EXPECT_EQ(rows[1].name, "DCIM");
     EXPECT_EQ(rows[1].type, "Deleted FOLDER");
     EXPECT_EQ(rows[1].sizeText(), "0");
     EXPECT_EQ(rows[1].date, "01-FEB-2003");
     EXPECT_EQ(rows[1].time, "13:07");
+    EXPECT_EQ(rows[1].dateKey, 20030201);
+    EXPECT_EQ(rows[1].timeKey, 130700);
     EXPECT_EQ(rows[1].hidden[0], 3u);
     EXPECT_EQ(rows[1].hidden[1], 0u);
     EXPECT_EQ(rows[1].hidden[2], volume.dcim);
@@ -118,6 +122,8 @@ TEST(FolderListing, NtfsRowsCarryTheirRecordsAndFileTimes) {
     ASSERT_EQ(root.size(), 2u);
     EXPECT_EQ(root[0].date, "1-MAR-2009");
     EXPECT_EQ(root[0].time, "9:5:3");
+    EXPECT_EQ(root[0].dateKey, 20090301);
+    EXPECT_EQ(root[0].timeKey, 90503);
     EXPECT_EQ(root[1].type, "Winzip File");
 
     const auto rows = folderListing(tree, id, Ntfs, kNow);
@@ -125,6 +131,7 @@ TEST(FolderListing, NtfsRowsCarryTheirRecordsAndFileTimes) {
     EXPECT_EQ(rows[0].type, "Image File");
     EXPECT_EQ(rows[0].date, "ERR");
     EXPECT_EQ(rows[0].time, "ERR");
+    EXPECT_EQ(rows[0].dateKey, 0);
     EXPECT_EQ(rows[0].hidden[0], 123'456u);
     EXPECT_EQ(rows[0].hidden[1], 64u);
     EXPECT_EQ(rows[0].hidden[2], 70u);
