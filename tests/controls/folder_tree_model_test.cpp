@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,45 @@ TEST(FolderTreeModel, CheckBoxesPassMarksDownAndUpAndSayWhatChanged) {
         model.setData(model.indexOf(small.docs), Qt::PartiallyChecked, Qt::CheckStateRole));
     EXPECT_FALSE(model.setData(model.indexOf(small.docs), "Docs 2", Qt::EditRole));
     EXPECT_EQ(changed.count(), 0);
+}
+
+// A tree view whose item options the test may read, to find an item's check box.
+class CheckableTreeView : public QTreeView {
+  public:
+    QPoint checkBoxCentre(const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return style()
+            ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this)
+            .center();
+    }
+};
+
+TEST(FolderTreeModel, ClicksOnTheCheckBoxesOfAViewToggleTheMarks) {
+    SmallTree small;
+    FolderTreeModel model;
+    model.setTree(small.tree);
+    CheckableTreeView view;
+    view.setModel(&model);
+    view.expandAll();
+    view.resize(250, 254);
+    view.show();
+    const auto click = [&](NodeId id) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view.checkBoxCentre(model.indexOf(id)));
+    };
+
+    click(small.canon100);
+    EXPECT_EQ(checkOf(model, small.canon100), Qt::Checked);
+    EXPECT_EQ(checkOf(model, small.dcim), Qt::PartiallyChecked);
+    click(small.dcim);  // partly checked: becomes checked with all below it
+    EXPECT_EQ(checkOf(model, small.canon101), Qt::Checked);
+    EXPECT_EQ(checkOf(model, small.dcim), Qt::Checked);
+    click(small.dcim);
+    EXPECT_EQ(checkOf(model, small.canon100), Qt::Unchecked);
+    EXPECT_EQ(checkOf(model, small.tree->root()), Qt::Unchecked);
 }
 
 TEST(FolderTreeModel, AHundredThousandFoldersAreMarkedWithAFewSignals) {
