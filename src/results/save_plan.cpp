@@ -80,7 +80,7 @@ class Planner {
         return ref.index >= files.size() || addFile(ref, files[ref.index]);
     }
 
-    SavePlan take() && { return std::move(plan_); }
+    FileSavePlan take() && { return std::move(plan_); }
 
   private:
     bool addFile(FileRef ref, const FoundEntry& file) {
@@ -91,7 +91,7 @@ class Planner {
         if (!seen_.insert(ref).second) {
             return true;
         }
-        SaveItem item;
+        PlannedFile item;
         item.folder = folderPathOf(ref.folder);
         item.name = names_.claim(item.folder, safePathComponent(file.name));
         item.data = file.data;
@@ -122,7 +122,7 @@ class Planner {
     const FolderFiles& filesOf_;
     const CountObserver& counted_;
     std::stop_token stop_;
-    SavePlan plan_;
+    FileSavePlan plan_;
     std::set<FileRef> seen_;
     std::map<NodeId, std::string> folderPaths_;
     NameBook names_;
@@ -130,9 +130,9 @@ class Planner {
 
 }  // namespace
 
-SavePlan planSave(const FolderTree& tree, const SaveSelection& selection,
-                  PartitionFileSystem fileSystem, const FolderFiles& filesOf,
-                  const CountObserver& counted, std::stop_token stop) {
+FileSavePlan planFileSave(const FolderTree& tree, const SaveSelection& selection,
+                          PartitionFileSystem fileSystem, const FolderFiles& filesOf,
+                          const CountObserver& counted, std::stop_token stop) {
     Planner planner(tree, fileSystem, filesOf, counted, std::move(stop));
     bool going = true;
     for (auto it = selection.folders.begin(); going && it != selection.folders.end(); ++it) {

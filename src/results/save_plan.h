@@ -1,7 +1,7 @@
-// What a save writes, worked out before anything is written: one value per file (where it
-// goes below the destination, its name, where its bytes are, its size and time), taken from
-// the folders checked in the tree and the rows picked in the list. The saving step writes
-// the plan on a worker; nothing in it points back into the tree or a view.
+// What a save of found files writes, worked out before anything is written: one value per file
+// (where it goes below the destination, its name, where its bytes are, its size and time), taken
+// from the folders checked in the tree and the rows picked in the list. The saving step writes the
+// plan on a worker; nothing in it points back into the tree or a view.
 #pragma once
 
 #include <chrono>
@@ -19,7 +19,7 @@
 
 namespace qvx {
 
-struct SaveItem {
+struct PlannedFile {
     std::string folder;  // below the destination, '/'-separated; empty for the destination
     std::string name;    // one path component, unique within `folder` in this plan
     FileDataLocator data;
@@ -47,8 +47,8 @@ struct SaveSelection {
     std::vector<FileRef> files;
 };
 
-struct SavePlan {
-    std::vector<SaveItem> items;
+struct FileSavePlan {
+    std::vector<PlannedFile> items;
     std::uint64_t totalBytes = 0;
     bool stopped = false;  // counting was stopped: the plan holds what was counted so far
 };
@@ -63,9 +63,9 @@ using CountObserver = std::function<void(std::size_t counted)>;
 // and files) that cannot be one path component are made safe, and a name met twice in one
 // destination folder gets the next numbered form ("name (2).ext") so that no recovered file
 // takes another's place. Bounded by the tree's size; a stop request ends it early.
-SavePlan planSave(const FolderTree& tree, const SaveSelection& selection,
-                  PartitionFileSystem fileSystem, const FolderFiles& filesOf,
-                  const CountObserver& counted = {}, std::stop_token stop = {});
+FileSavePlan planFileSave(const FolderTree& tree, const SaveSelection& selection,
+                          PartitionFileSystem fileSystem, const FolderFiles& filesOf,
+                          const CountObserver& counted = {}, std::stop_token stop = {});
 
 // The folder files kept in the tree itself (TreeNode::files), for trees listed in full.
 FolderFiles filesKeptInTree(const FolderTree& tree);

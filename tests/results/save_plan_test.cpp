@@ -32,12 +32,12 @@ struct Volume : ::testing::Test {
         tree.node(docs).files = {test::fileEntry("letter.doc", 7, 400)};
     }
 
-    SavePlan plan(const SaveSelection& selection) {
-        return planSave(tree, selection, PartitionFileSystem::Fat32, filesKeptInTree(tree));
+    FileSavePlan plan(const SaveSelection& selection) {
+        return planFileSave(tree, selection, PartitionFileSystem::Fat32, filesKeptInTree(tree));
     }
 };
 
-std::vector<std::string> pathsOf(const SavePlan& plan) {
+std::vector<std::string> pathsOf(const FileSavePlan& plan) {
     std::vector<std::string> paths;
     for (const auto& item : plan.items) {
         paths.push_back(item.folder.empty() ? item.name : item.folder + "/" + item.name);
@@ -52,13 +52,13 @@ SaveSelection checkedFolders(std::vector<NodeId> folders) {
 }
 
 TEST_F(Volume, CheckedFoldersGiveTheirOwnFilesWithTheirFolderPaths) {
-    const SavePlan saved = plan(checkedFolders({dcim, canon}));
+    const FileSavePlan saved = plan(checkedFolders({dcim, canon}));
     EXPECT_EQ(pathsOf(saved),
               (Paths{"DCIM/IMG_1.JPG", "DCIM/IMG_2.JPG", "DCIM/100CANON/IMG_3.JPG"}));
     EXPECT_EQ(saved.totalBytes, 600u);
     EXPECT_FALSE(saved.stopped);
 
-    const SaveItem& item = saved.items[2];
+    const PlannedFile& item = saved.items[2];
     EXPECT_EQ(item.size, 300u);
     ASSERT_TRUE(std::holds_alternative<FatChainData>(item.data));
     EXPECT_EQ(std::get<FatChainData>(item.data).firstCluster, 6u);
@@ -66,9 +66,9 @@ TEST_F(Volume, CheckedFoldersGiveTheirOwnFilesWithTheirFolderPaths) {
 }
 
 TEST_F(Volume, APickedFolderRowTakesEverythingBelowItAndEachFileOnce) {
-    const SavePlan saved = plan({{tree.root(), dcim},
-                                 {dcim, tree.root()},
-                                 {{docs, 0}, {dcim, 1}, {docs, 9}, {kNoNode, 0}}});
+    const FileSavePlan saved = plan({{tree.root(), dcim},
+                                     {dcim, tree.root()},
+                                     {{docs, 0}, {dcim, 1}, {docs, 9}, {kNoNode, 0}}});
     EXPECT_EQ(pathsOf(saved), (Paths{"a.txt", "DCIM/IMG_1.JPG", "DCIM/IMG_2.JPG",
                                      "DCIM/100CANON/IMG_3.JPG", "Docs/letter.doc"}));
 }
@@ -76,7 +76,7 @@ TEST_F(Volume, APickedFolderRowTakesEverythingBelowItAndEachFileOnce) {
 TEST_F(Volume, CountsAsItGoesAndStopsWhenAsked) {
     std::vector<std::size_t> counts;
     std::stop_source stop;
-    const SavePlan saved = planSave(
+    const FileSavePlan saved = planFileSave(
         tree, SaveSelection{{}, {tree.root()}, {}}, PartitionFileSystem::Fat32,
         filesKeptInTree(tree),
         [&](std::size_t counted) {
@@ -97,7 +97,7 @@ TEST_F(Volume, NamesMetTwiceInOneDestinationFolderAreNumbered) {
     tree.node(oldDcim).files = {test::fileEntry("IMG_1.JPG", 20, 1),
                                 test::fileEntry("IMG_1.JPG", 21, 1),
                                 test::fileEntry("notes", 22, 1), test::fileEntry("notes", 23, 1)};
-    const SavePlan saved = plan(checkedFolders({dcim, oldDcim}));
+    const FileSavePlan saved = plan(checkedFolders({dcim, oldDcim}));
     EXPECT_EQ(pathsOf(saved), (Paths{"DCIM/IMG_1.JPG", "DCIM/IMG_2.JPG", "DCIM/IMG_1 (2).JPG",
                                      "DCIM/IMG_1 (3).JPG", "DCIM/notes", "DCIM/notes (2)"}));
 }
@@ -108,7 +108,7 @@ TEST_F(Volume, NamesThatCouldLeaveTheDestinationAreMadeSafe) {
     tree.node(slash).files = {test::fileEntry("..", 30, 1), test::fileEntry(".", 31, 1),
                               test::fileEntry("", 32, 1), test::fileEntry("x/../../y", 33, 1),
                               test::fileEntry(std::string("n\0l", 3), 34, 1)};
-    const SavePlan saved = plan(checkedFolders({slash}));
+    const FileSavePlan saved = plan(checkedFolders({slash}));
     EXPECT_EQ(pathsOf(saved), (Paths{"_../a_b/_..", "_../a_b/_.", "_../a_b/_", "_../a_b/x_.._.._y",
                                      "_../a_b/n_l"}));
 }
@@ -116,8 +116,8 @@ TEST_F(Volume, NamesThatCouldLeaveTheDestinationAreMadeSafe) {
 TEST_F(Volume, FilesComeFromTheListerSoUnlistedFoldersCanBeReadFirst) {
     std::vector<NodeId> asked;
     const std::vector<FoundEntry> listed{test::fileEntry("late.bin", 40, 5)};
-    const SavePlan saved =
-        planSave(tree, checkedFolders({docs}), PartitionFileSystem::Fat32, [&](NodeId id) {
+    const FileSavePlan saved =
+        planFileSave(tree, checkedFolders({docs}), PartitionFileSystem::Fat32, [&](NodeId id) {
             asked.push_back(id);
             return std::span<const FoundEntry>(listed);
         });
@@ -131,8 +131,8 @@ TEST(SavePlanTimes, NtfsTimesAndDamagedFatWords) {
     ntfs.date = 116'444'736'000'000'000ull + 10'000'000ull * 1'236'071'103ull;  // 2009-03-03
     ntfs.time = 0;
     tree.node(tree.root()).files = {ntfs};
-    const SavePlan saved =
-        planSave(tree, checkedFolders({0}), PartitionFileSystem::Ntfs, filesKeptInTree(tree));
+    const FileSavePlan saved =
+        planFileSave(tree, checkedFolders({0}), PartitionFileSystem::Ntfs, filesKeptInTree(tree));
     ASSERT_EQ(saved.items.size(), 1u);
     ASSERT_TRUE(saved.items[0].modified);
     EXPECT_EQ(std::chrono::system_clock::to_time_t(*saved.items[0].modified), 1'236'071'103);
