@@ -1,0 +1,15 @@
+// NTFS boot sector: any 512 bytes give a verdict; a valid one has sizes the walkers can use.
+#include <cstdlib>
+
+#include "filesystems/ntfs/boot_sector.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace qvx::ntfs;
+    const auto parse = parseBootSector(qvx::ByteSpan(reinterpret_cast<const std::byte*>(data), size));
+    if (parse.verdict == BootSectorVerdict::Valid &&
+        (parse.boot.clusterBytes == 0 || parse.boot.clusterBytes > kLargestCluster ||
+         parse.boot.mftCluster >= parse.boot.clusterCount())) {
+        std::abort();
+    }
+    return 0;
+}
