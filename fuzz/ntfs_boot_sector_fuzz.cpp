@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qvx::ntfs;
-    const auto parse = parseBootSector(qvx::ByteSpan(reinterpret_cast<const std::byte*>(data), size));
+    const auto parse =
+        parseBootSector(qvx::ByteSpan(reinterpret_cast<const std::byte*>(data), size));
     if (parse.verdict == BootSectorVerdict::Valid &&
         (parse.boot.clusterBytes == 0 || parse.boot.clusterBytes > kLargestCluster ||
          parse.boot.mftCluster >= parse.boot.clusterCount())) {

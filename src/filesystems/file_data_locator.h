@@ -37,11 +37,15 @@ struct NtfsRunsData {
     std::vector<NtfsDataRun> runs;
     std::uint64_t size = 0;
     std::uint64_t initializedSize = 0;
+    // Clusters per LZNT1 compression unit; 0 when the stream is stored plain.
+    std::uint32_t compressionUnitClusters = 0;
+    bool encrypted = false;  // its bytes are ciphertext: reported unreadable, never saved
 };
 
 // Resident NTFS data: the bytes themselves, copied out of the MFT record.
 struct NtfsResidentData {
     std::vector<std::byte> bytes;
+    bool encrypted = false;
 };
 
 using FileDataLocator =

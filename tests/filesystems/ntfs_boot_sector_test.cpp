@@ -63,8 +63,7 @@ TEST(NtfsBootSector, LayoutsAreRead) {
 TEST(NtfsBootSector, AnyCutIsNotABootSector) {
     const Bytes sector = bootSector(BootFields{});
     for (std::size_t length = 0; length < sector.size(); ++length) {
-        EXPECT_EQ(parseBootSector(spanOf(sector).first(length)).verdict,
-                  BootSectorVerdict::NotNtfs)
+        EXPECT_EQ(parseBootSector(spanOf(sector).first(length)).verdict, BootSectorVerdict::NotNtfs)
             << length;
     }
 }
@@ -107,8 +106,7 @@ TEST(NtfsBootSector, DamagedFieldsAreNotBelieved) {
          BootSectorVerdict::Damaged},
         {"mirror beyond the volume", with([](BootFields& f) { f.mftMirrorCluster = ~0ull; }),
          BootSectorVerdict::Damaged},
-        {"no sectors", with([](BootFields& f) { f.totalSectors = 0; }),
-         BootSectorVerdict::Damaged},
+        {"no sectors", with([](BootFields& f) { f.totalSectors = 0; }), BootSectorVerdict::Damaged},
         {"a volume beyond 2^52 bytes", with([](BootFields& f) { f.totalSectors = ~0ull; }),
          BootSectorVerdict::Damaged},
     };

@@ -155,7 +155,8 @@ inline Bytes encodeRuns(const std::vector<Run>& runs) {
             out.push_back(static_cast<std::uint8_t>(run.clusters >> (8 * i)));
         }
         for (std::size_t i = 0; i < offsetWidth; ++i) {
-            out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(*run.lcnDelta) >> (8 * i)));
+            out.push_back(
+                static_cast<std::uint8_t>(static_cast<std::uint64_t>(*run.lcnDelta) >> (8 * i)));
         }
     }
     out.push_back(0);

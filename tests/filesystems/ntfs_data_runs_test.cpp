@@ -68,9 +68,10 @@ TEST(NtfsDataRuns, ACutListKeepsItsWholeRuns) {
             const auto list = decodeDataRuns(spanOf(pairs).first(length), 0, 0);
             EXPECT_TRUE(list.damaged) << c.name << ", " << length;
             ASSERT_LE(list.runs.size(), c.expected.size());
-            expectRuns(list, std::vector<Expected>(c.expected.begin(),
-                                                   c.expected.begin() + list.runs.size()),
-                       c.name);
+            expectRuns(
+                list,
+                std::vector<Expected>(c.expected.begin(), c.expected.begin() + list.runs.size()),
+                c.name);
         }
     }
 }
@@ -92,8 +93,10 @@ TEST(NtfsDataRuns, DamagedRunsEndTheList) {
         {"a run past the volume's end", {0x11, 4, 10, 0x21, 4, 0x00, 0x10, 0}, 1000, 1},
         {"a run across the volume's end", {0x21, 0x10, 0xE0, 0x03, 0}, 1000, 0},
         {"no end byte", {0x11, 4, 10}, 0, 1},
-        {"offset overflow", {0x81, 1, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0x81, 1, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0},
-         0, 1},
+        {"offset overflow",
+         {0x81, 1, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0x81, 1, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0},
+         0,
+         1},
     };
     for (const auto& c : cases) {
         const auto list = decodeDataRuns(spanOf(c.pairs), 0, c.volumeClusters);

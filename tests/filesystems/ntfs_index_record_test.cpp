@@ -50,7 +50,9 @@ Bytes indexRecord(std::uint64_t vcn, std::size_t size = 4096) {
     le64(b, 0);
     le64(b, vcn);
     b.le32(kEntriesFromNode).le32(kEntriesFromNode + e.size()).le32(size - 24).le32(0);
-    b.fill(24 + kEntriesFromNode - b.size(), 0).bytes(e).fill(size - 24 - kEntriesFromNode - e.size(), 0);
+    b.fill(24 + kEntriesFromNode - b.size(), 0)
+        .bytes(e)
+        .fill(size - 24 - kEntriesFromNode - e.size(), 0);
     Bytes record = b.take();
     protect(record, 40, 0x0011);
     return record;

@@ -42,8 +42,8 @@ const Bytes kRepeat = chunk(true, {0x08, 'a', 'b', 'c', 30 - 3, (3 - 1) << 4});
 // 20 literals, then a reference 20 back, 10 long: past 16 bytes the length takes 11 bits.
 Bytes laterReference() {
     // Two flag bytes of eight literals, then four literals and the token (bit 4).
-    Bytes data{0x00, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 'I', 'J', 'K', 'L',
-               'M',  'N', 'O', 'P', 0x10, 'Q', 'R', 'S', 'T'};
+    Bytes data{0x00, 'A', 'B', 'C', 'D', 'E', 'F',  'G', 'H', 0x00, 'I', 'J',
+               'K',  'L', 'M', 'N', 'O', 'P', 0x10, 'Q', 'R', 'S',  'T'};
     const std::uint16_t token = static_cast<std::uint16_t>(((20 - 1) << 11) | (10 - 3));
     data.push_back(static_cast<std::uint8_t>(token));
     data.push_back(static_cast<std::uint8_t>(token >> 8));

@@ -74,8 +74,8 @@ TEST(NtfsMftRecord, FlagsTellFoldersAndDeletedOnes) {
         bool inUse;
         bool folder;
     };
-    for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true},
-                         Case{3, true, true}}) {
+    for (const Case c :
+         {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{3, true, true}}) {
         const Bytes record = readBack(mftRecord({.flags = c.flags}, fileAttributes()));
         const auto parsed = parseMftRecord(spanOf(record));
         ASSERT_TRUE(parsed.has_value());
@@ -190,9 +190,10 @@ TEST(NtfsFileName, NamesAreDecodedFromUtf16) {
 }
 
 TEST(NtfsFileName, FieldsAndCuts) {
-    const Bytes value = fileNameValue(
-        {.parent = 0x1234'5678'9ABCull, .name = u"x.bin", .size = 5'000'000'000ull,
-         .attributes = 0x10000000});
+    const Bytes value = fileNameValue({.parent = 0x1234'5678'9ABCull,
+                                       .name = u"x.bin",
+                                       .size = 5'000'000'000ull,
+                                       .attributes = 0x10000000});
     const auto parsed = parseFileName(spanOf(value));
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(recordNumberOf(parsed->parentReference), 0x1234'5678'9ABCull);
@@ -235,11 +236,10 @@ Bytes attributeListEntry(std::uint32_t type, std::uint64_t record, std::u16strin
 
 Bytes attributeList() {
     Bytes list;
-    for (const Bytes& e : {attributeListEntry(kStandardInformation, 40),
-                           attributeListEntry(kFileName, 40),
-                           attributeListEntry(kData, 41, u"", 0),
-                           attributeListEntry(kData, 42, u"", 300),
-                           attributeListEntry(kData, 42, u"stream")}) {
+    for (const Bytes& e :
+         {attributeListEntry(kStandardInformation, 40), attributeListEntry(kFileName, 40),
+          attributeListEntry(kData, 41, u"", 0), attributeListEntry(kData, 42, u"", 300),
+          attributeListEntry(kData, 42, u"stream")}) {
         list.insert(list.end(), e.begin(), e.end());
     }
     return list;

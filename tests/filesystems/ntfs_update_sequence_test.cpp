@@ -31,8 +31,7 @@ TEST(NtfsUpdateSequence, RestoresEveryStride) {
             expected[(i + 1) * 512 - 2] = original[(i + 1) * 512 - 2];
             expected[(i + 1) * 512 - 1] = original[(i + 1) * 512 - 1];
         }
-        EXPECT_EQ(applyUpdateSequence(writableSpanOf(onDisk), "FILE"), FixupVerdict::Valid)
-            << size;
+        EXPECT_EQ(applyUpdateSequence(writableSpanOf(onDisk), "FILE"), FixupVerdict::Valid) << size;
         EXPECT_EQ(onDisk, expected) << size;
     }
 }
@@ -70,9 +69,9 @@ TEST(NtfsUpdateSequence, DamagedRecordsAreRecognised) {
     Bytes baad = protectedRecord();
     std::copy_n("BAAD", 4, baad.begin());
     const Case cases[] = {
-        {"torn write", torn},          {"array past the first stride", farArray},
+        {"torn write", torn},           {"array past the first stride", farArray},
         {"odd array offset", oddArray}, {"count short of the strides", shortCount},
-        {"count 0", noCount},          {"count beyond the record", hugeCount},
+        {"count 0", noCount},           {"count beyond the record", hugeCount},
         {"marked BAAD", baad},
     };
     for (auto c : cases) {
@@ -90,9 +89,9 @@ TEST(NtfsUpdateSequence, EveryCutAndRandomDamageStaysInside) {
     for (std::size_t length = 0; length <= record.size(); ++length) {
         Bytes cut(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length));
         const auto verdict = applyUpdateSequence(writableSpanOf(cut), "FILE");
-        EXPECT_EQ(verdict, length == 1024  ? FixupVerdict::Valid
-                           : length < 4    ? FixupVerdict::NotARecord
-                                           : FixupVerdict::Damaged)
+        EXPECT_EQ(verdict, length == 1024 ? FixupVerdict::Valid
+                           : length < 4   ? FixupVerdict::NotARecord
+                                          : FixupVerdict::Damaged)
             << length;
     }
     std::mt19937 random(11);

@@ -10,8 +10,8 @@
 namespace qvx::ntfs {
 
 struct DataRun {
-    std::uint64_t vcn = 0;       // first cluster of the stream that the run holds
-    std::uint64_t clusters = 0;  // length
+    std::uint64_t vcn = 0;             // first cluster of the stream that the run holds
+    std::uint64_t clusters = 0;        // length
     std::optional<std::uint64_t> lcn;  // first cluster on the volume; none for a sparse run
 };
 
@@ -21,7 +21,9 @@ struct DataRunList {
     // before it are kept.
     bool damaged = false;
 
-    std::uint64_t clusters() const { return runs.empty() ? 0 : runs.back().vcn + runs.back().clusters - runs.front().vcn; }
+    std::uint64_t clusters() const {
+        return runs.empty() ? 0 : runs.back().vcn + runs.back().clusters - runs.front().vcn;
+    }
 };
 
 // Decodes mapping pairs whose first run holds cluster `firstVcn` of the stream. Runs must lie

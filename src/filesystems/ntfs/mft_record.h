@@ -62,8 +62,9 @@ struct MftRecord {
 
     bool inUse() const { return (flags & 0x0001) != 0; }
     bool isDirectory() const { return (flags & 0x0002) != 0; }
-    // Extension records hold attributes of another (base) record.
-    bool isExtension() const { return recordNumberOf(baseReference) != 0; }
+    // Extension records hold attributes of another (base) record; a base record's reference
+    // is all zeros (the $MFT's own extensions name record 0 with its sequence number).
+    bool isExtension() const { return baseReference != 0; }
     const Attribute* find(std::uint32_t type, std::string_view name = {}) const;
 };
 
