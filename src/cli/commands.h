@@ -19,5 +19,7 @@ void addPartitionsCommand(CLI::App& app);
 void addFindPartitionsCommand(CLI::App& app);
 void addDisksCommand(CLI::App& app);
 void addCarveCommand(CLI::App& app);
+void addFilesCommand(CLI::App& app);
+void addRecoverCommand(CLI::App& app);
 
 }  // namespace qvx::cli

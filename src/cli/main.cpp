@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     qvx::cli::addPartitionsCommand(app);
     qvx::cli::addFindPartitionsCommand(app);
     qvx::cli::addCarveCommand(app);
+    qvx::cli::addFilesCommand(app);
+    qvx::cli::addRecoverCommand(app);
     qvx::cli::reportDiskErrorsOnStderr();
 
     try {

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "filesystems/fat/fat_file_data.h"
-#include "filesystems/fat/fat_table.h"
+#include "filesystems/plan_file_data.h"
 #include "fixtures/disk_image.h"
 #include "fixtures/run_program.h"
 
@@ -97,9 +96,7 @@ std::vector<std::string> allFolderPaths(const FolderTree& tree) {
 std::string fileBytes(const std::filesystem::path& image, const FileSystemSearch& search,
                       const FoundEntry& entry, bool* gathered, std::string* error) {
     ImageSource source(image);
-    const fat::FatTable empty;
-    const auto plan = fat::planFatFile(search.active.volume,
-                                       search.fatTable ? *search.fatTable : empty, entry.data);
+    const auto plan = planFileData(search, entry);
     if (!plan) {
         if (error != nullptr) {
             *error = plan.error().message;

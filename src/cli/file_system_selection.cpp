@@ -1,0 +1,101 @@
+#include "cli/file_system_selection.h"
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "filesystems/fat/fat_standard_search.h"
+#include "partitions/partition_table_reader.h"
+
+namespace qvx::cli {
+
+void addSelectionOptions(CLI::App& command, FileSystemSelection& selection) {
+    command.add_option("SOURCE", selection.source, "Disk device or disk image")->required();
+    auto* partition = command.add_option("--partition", selection.partition,
+                                         "Partition number as `qvx partitions` lists it (from 1)");
+    auto* start = command.add_option("--start", selection.start, "First sector of the volume");
+    auto* end = command.add_option("--end", selection.end, "Sector after the volume's last");
+    auto* fs = command.add_option("--fs", selection.fileSystem, "FAT16, FAT32 or NTFS")
+                   ->check(CLI::IsMember({"FAT16", "FAT32", "NTFS"}));
+    start->needs(end, fs)->excludes(partition);
+    end->needs(start);
+    fs->needs(start);
+    command.add_flag("--deleted", selection.deletedOnly, "Only deleted entries");
+}
+
+SelectedSource::SelectedSource(const std::string& name) {
+    if (auto status = SectorReader::probe(name); !status) {
+        throw CommandFailed(status.error().message);
+    }
+    const auto bytes = SectorReader::sizeInBytes(name);
+    if (!bytes) {
+        throw CommandFailed(bytes.error().message);
+    }
+    source_ = std::make_unique<DeviceSectorSource>(reader_, name, *bytes / kSectorSize);
+}
+
+namespace {
+
+PartitionFileSystem fileSystemNamed(const std::string& name) {
+    for (const auto fs :
+         {PartitionFileSystem::Fat16, PartitionFileSystem::Fat32, PartitionFileSystem::Ntfs}) {
+        if (fileSystemName(fs) == name) {
+            return fs;
+        }
+    }
+    throw CommandFailed(fmt::format("unknown file system {}", name));
+}
+
+}  // namespace
+
+SelectedVolume selectVolume(SectorSource& source, const FileSystemSelection& selection) {
+    const std::uint64_t sectors = source.sectorCount();
+    if (selection.start) {
+        const SelectedVolume volume{fileSystemNamed(selection.fileSystem), *selection.start,
+                                    *selection.end};
+        if (volume.endSector > sectors || volume.firstSector >= volume.endSector) {
+            throw CommandFailed(
+                fmt::format("--start {} and --end {} do not name sectors of {} ({} sectors)",
+                            volume.firstSector, volume.endSector, selection.source, sectors));
+        }
+        return volume;
+    }
+    if (!selection.partition) {
+        throw CommandFailed("choose the volume with --partition N or --start S --end E --fs FS");
+    }
+    const auto reading = readPartitionTable(source);
+    const auto& entries = reading.table.entries();
+    const std::size_t number = *selection.partition;
+    if (number == 0 || number > entries.size()) {
+        throw CommandFailed(fmt::format(
+            "{} lists {} partition(s); there is no partition {} (see `qvx partitions {}`)",
+            selection.source, entries.size(), number, selection.source));
+    }
+    const PartitionEntry& entry = entries[number - 1];
+    return {entry.fileSystem, entry.startSector, std::min(entry.endSector, sectors)};
+}
+
+FileSystemSearch runStandardSearch(SectorSource& source, const SelectedVolume& volume,
+                                   EngineObserver& observer, std::stop_token stop) {
+    Result<FileSystemSearch> search = Error{ErrorCode::Unsupported, "", {}};
+    switch (volume.fileSystem) {
+        case PartitionFileSystem::Fat16:
+        case PartitionFileSystem::Fat32:
+            search = fat::standardFatSearch(
+                source, {volume.fileSystem, volume.firstSector, volume.endSector}, observer, stop);
+            break;
+        case PartitionFileSystem::Ntfs:
+            throw CommandFailed("the NTFS search is not part of this build yet");
+    }
+    if (!search) {
+        throw CommandFailed(search.error().message);
+    }
+    return std::move(*search);
+}
+
+std::string entryPath(const FolderTree& tree, NodeId folder, const FoundEntry& file) {
+    const std::string base = folder == tree.root() ? "" : tree.path(folder);
+    return base + "/" + file.name;
+}
+
+}  // namespace qvx::cli

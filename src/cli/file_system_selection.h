@@ -1,0 +1,64 @@
+// What `qvx files` and `qvx recover` share: the choice of the volume (a partition of the
+// table, or a sector range with its file system), opening the source, and running the search
+// for that file system.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "core/engine_observer.h"
+#include "disk/sector_reader.h"
+#include "filesystems/file_system_search.h"
+#include "partitions/partition_entry.h"
+
+namespace CLI {
+class App;
+}
+
+namespace qvx::cli {
+
+struct FileSystemSelection {
+    std::string source;
+    std::optional<std::size_t> partition;  // 1-based, as `qvx partitions` numbers them
+    std::optional<std::uint64_t> start;
+    std::optional<std::uint64_t> end;
+    std::string fileSystem;  // "FAT16", "FAT32" or "NTFS" with --start/--end
+    bool deletedOnly = false;
+};
+
+// Adds SOURCE, --partition, --start, --end, --fs and --deleted to `command`.
+void addSelectionOptions(CLI::App& command, FileSystemSelection& selection);
+
+// The searched volume: which file system and which sectors.
+struct SelectedVolume {
+    PartitionFileSystem fileSystem = PartitionFileSystem::Fat32;
+    std::uint64_t firstSector = 0;
+    std::uint64_t endSector = 0;
+};
+
+// The source, opened read-only through the sector reader.
+class SelectedSource {
+  public:
+    explicit SelectedSource(const std::string& name);
+    SectorSource& source() { return *source_; }
+
+  private:
+    SectorReader reader_;
+    std::unique_ptr<DeviceSectorSource> source_;
+};
+
+// The volume the options name; throws CommandFailed with the reason when they name none.
+SelectedVolume selectVolume(SectorSource& source, const FileSystemSelection& selection);
+
+// The Standard Search of the volume's file system; throws CommandFailed when it finds no
+// layout to read.
+FileSystemSearch runStandardSearch(SectorSource& source, const SelectedVolume& volume,
+                                   EngineObserver& observer, std::stop_token stop);
+
+// The folder's path, with a trailing "/" for folders other than the root.
+std::string entryPath(const FolderTree& tree, NodeId folder, const FoundEntry& file);
+
+}  // namespace qvx::cli

@@ -1,0 +1,125 @@
+#include "cli/found_entry_texts.h"
+
+#include <cstdio>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "results/date_text.h"
+#include "results/file_time.h"
+
+namespace qvx::cli {
+
+std::string FileSystemKindTexts::date(const FoundEntry& entry) const {
+    if (entry.self == kMiscellaneousFolderSelf && entry.type == EntryType::Folder) {
+        return clockDateText(localCalendarTime(std::chrono::system_clock::now()));
+    }
+    return fileSystem_ == PartitionFileSystem::Ntfs
+               ? ntfsDateText(entry.date)
+               : fatDateText(static_cast<std::uint16_t>(entry.date));
+}
+
+std::string FileSystemKindTexts::time(const FoundEntry& entry) const {
+    if (entry.self == kMiscellaneousFolderSelf && entry.type == EntryType::Folder) {
+        return clockTimeText(localCalendarTime(std::chrono::system_clock::now()));
+    }
+    return fileSystem_ == PartitionFileSystem::Ntfs
+               ? ntfsTimeText(entry.date)
+               : fatTimeText(static_cast<std::uint16_t>(entry.time));
+}
+
+std::optional<std::timespec> modificationTime(PartitionFileSystem fileSystem,
+                                              const FoundEntry& entry) {
+    const auto when = fileSystem == PartitionFileSystem::Ntfs
+                          ? ntfsModificationTime(entry.date)
+                          : fatModificationTime(static_cast<std::uint16_t>(entry.date),
+                                                static_cast<std::uint16_t>(entry.time));
+    if (!when) {
+        return std::nullopt;
+    }
+    const auto since = when->time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    return std::timespec{
+        static_cast<std::time_t>(seconds.count()),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+}
+
+namespace {
+
+nlohmann::ordered_json locatorJson(const FileDataLocator& locator) {
+    return std::visit(
+        [](const auto& data) -> nlohmann::ordered_json {
+            using Data = std::decay_t<decltype(data)>;
+            if constexpr (std::is_same_v<Data, NoFileData>) {
+                return {{"kind", "none"}};
+            } else if constexpr (std::is_same_v<Data, FatChainData>) {
+                return {
+                    {"kind", "fatChain"}, {"firstCluster", data.firstCluster}, {"size", data.size}};
+            } else if constexpr (std::is_same_v<Data, FatFreeClusterData>) {
+                return {{"kind", "fatFreeClusters"},
+                        {"firstCluster", data.firstCluster},
+                        {"size", data.size}};
+            } else if constexpr (std::is_same_v<Data, NtfsRunsData>) {
+                auto runs = nlohmann::ordered_json::array();
+                for (const NtfsDataRun& run : data.runs) {
+                    runs.push_back({{"firstCluster", run.firstCluster},
+                                    {"clusters", run.clusterCount},
+                                    {"sparse", run.sparse}});
+                }
+                return {{"kind", "ntfsRuns"}, {"size", data.size}, {"runs", runs}};
+            } else {
+                return {{"kind", "ntfsResident"}, {"size", data.bytes.size()}};
+            }
+        },
+        locator);
+}
+
+}  // namespace
+
+nlohmann::ordered_json entryJson(PartitionFileSystem fileSystem, const std::string& path,
+                                 const FoundEntry& entry) {
+    const FileSystemKindTexts texts(fileSystem);
+    return {{"path", path},
+            {"type", entry.type == EntryType::Folder ? "folder" : "file"},
+            {"size", entry.size},
+            {"date", texts.date(entry)},
+            {"time", texts.time(entry)},
+            {"deleted", entry.deleted},
+            {"sector", entry.sector},
+            {"self", entry.self},
+            {"parent", entry.parent},
+            {"attr", entry.attr},
+            {"data", locatorJson(entry.data)}};
+}
+
+void printSearchNotes(const FileSystemSearch& search) {
+    const VolumeParameters& v = search.active.volume;
+    switch (v.origin) {
+        case ParametersOrigin::BootSector:
+            break;
+        case ParametersOrigin::BackupBootSector:
+            fmt::print(stderr, "qvx: the boot sector is damaged; its backup copy was used.\n");
+            break;
+        case ParametersOrigin::Inferred:
+            fmt::print(stderr,
+                       "qvx: no usable boot sector; the layout was worked out from the "
+                       "directories found ({} sectors per cluster, data from sector {}).\n",
+                       v.sectorsPerCluster, v.dataStart);
+            break;
+        case ParametersOrigin::AdvanceSearch:
+            break;
+    }
+    for (const std::string& notice : search.notices) {
+        fmt::print(stderr, "qvx: {}\n", notice);
+    }
+    if (search.outcome.stopped) {
+        fmt::print(stderr, "qvx: the search was stopped; what it found so far is shown.\n");
+    }
+    if (const std::string unreadable = unreadableSummary(search.outcome.unreadable);
+        !unreadable.empty()) {
+        fmt::print(stderr, "qvx: {}\n", unreadable);
+    }
+}
+
+}  // namespace qvx::cli

@@ -1,0 +1,196 @@
+// `qvx recover SOURCE (--partition N | --start S --end E --fs FS) --out DIR [--deleted]
+// [PATH ...]`: saves the files the Standard Search finds, with their folders, below DIR.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include "carving/save_destination.h"
+#include "cli/commands.h"
+#include "cli/file_system_selection.h"
+#include "cli/found_entry_texts.h"
+#include "cli/progress_line.h"
+#include "core/output_folder.h"
+#include "filesystems/fat/fat_texts.h"
+#include "filesystems/plan_file_data.h"
+
+namespace qvx::cli {
+
+namespace {
+
+struct RecoverOptions {
+    FileSystemSelection selection;
+    std::string out;
+    std::vector<std::string> paths;
+};
+
+struct Summary {
+    std::size_t saved = 0;
+    std::uint64_t bytes = 0;
+    std::size_t gathered = 0;
+    std::size_t unreadable = 0;  // could not be planned, read whole or written
+    std::size_t renamed = 0;
+    UnreadableSectors sectors;
+};
+
+// "/A/B/" style prefixes the user asked for; every file when there are none.
+class PathFilter {
+  public:
+    explicit PathFilter(const std::vector<std::string>& paths) {
+        for (std::string path : paths) {
+            if (path.empty() || path.front() != '/') {
+                path.insert(path.begin(), '/');
+            }
+            while (path.size() > 1 && path.back() == '/') {
+                path.pop_back();
+            }
+            prefixes_.push_back(path);
+        }
+    }
+    bool selects(const std::string& filePath) const {
+        if (prefixes_.empty()) {
+            return true;
+        }
+        for (const std::string& prefix : prefixes_) {
+            if (prefix == "/" || filePath == prefix ||
+                (filePath.size() > prefix.size() &&
+                 filePath.compare(0, prefix.size(), prefix) == 0 &&
+                 filePath[prefix.size()] == '/')) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::vector<std::string> prefixes_;
+};
+
+class Recovery {
+  public:
+    Recovery(SectorSource& source, const FileSystemSearch& search, const RecoverOptions& options,
+             const OutputFolder& out)
+        : source_(source), search_(search), options_(options), filter_(options.paths), out_(out) {}
+
+    Summary run() {
+        const FolderTree& tree = search_.tree;
+        for (const TreeNode& node : tree.nodes()) {
+            for (const FoundEntry& file : node.files) {
+                const std::string path = entryPath(tree, node.id, file);
+                if ((options_.selection.deletedOnly && !file.deleted) || !filter_.selects(path)) {
+                    continue;
+                }
+                save(node.id, path, file);
+            }
+        }
+        return summary_;
+    }
+
+  private:
+    void fail(const std::string& path, const std::string& why) {
+        ++summary_.unreadable;
+        fmt::print(stderr, "qvx: {} was not saved: {}\n", path, why);
+    }
+
+    void save(NodeId folderId, const std::string& path, const FoundEntry& file) {
+        const auto plan = planFileData(search_, file);
+        if (!plan) {
+            fail(path, plan.error().message);
+            return;
+        }
+        std::string relative;
+        for (const std::string& name : search_.tree.pathNames(folderId)) {
+            relative += (relative.empty() ? "" : "/") + name;
+        }
+        auto folder = relative.empty() ? Result<OutputFolder>(Error{ErrorCode::Io, "", {}})
+                                       : out_.subfolders(relative);
+        if (!relative.empty() && !folder) {
+            fail(path, folder.error().message);
+            return;
+        }
+        const OutputFolder& into = relative.empty() ? out_ : *folder;
+        auto created = into.create(file.name);
+        if (!created) {
+            fail(path, created.error().message);
+            return;
+        }
+        OutputFile& output = *created;
+        FileCopyReport report;
+        const Status copied = copyFileData(
+            source_, *plan, [&](ByteSpan bytes) { return output.write(bytes); }, {}, report);
+        if (!copied || report.bytes != plan->size) {
+            output.abandon();
+            fail(path, copied ? "its data could not be read whole" : copied.error().message);
+            return;
+        }
+        if (const auto when = modificationTime(search_.active.volume.fileSystem, file)) {
+            (void)output.setModificationTime(*when);
+        }
+        const auto saved = output.commit();
+        if (!saved) {
+            fail(path, saved.error().message);
+            return;
+        }
+        ++summary_.saved;
+        summary_.bytes += saved->bytes;
+        summary_.renamed += saved->renamed ? 1 : 0;
+        summary_.sectors.merge(report.unreadable);
+        if (plan->gathered) {
+            ++summary_.gathered;
+            fmt::print(stderr, "qvx: {} was gathered from free clusters ({})\n", path,
+                       fat::kPossiblyFragmented);
+        }
+    }
+
+    SectorSource& source_;
+    const FileSystemSearch& search_;
+    const RecoverOptions& options_;
+    PathFilter filter_;
+    const OutputFolder& out_;
+    Summary summary_;
+};
+
+void runRecover(const RecoverOptions& options) {
+    if (auto status = checkSaveDestination(options.selection.source, options.out); !status) {
+        throw CommandFailed(status.error().message);
+    }
+    SelectedSource opened(options.selection.source);
+    const SelectedVolume volume = selectVolume(opened.source(), options.selection);
+    auto out = OutputFolder::open(options.out);
+    if (!out) {
+        throw CommandFailed(out.error().message);
+    }
+    ProgressLine progress;
+    const FileSystemSearch search = runStandardSearch(opened.source(), volume, progress, {});
+    progress.finish();
+    printSearchNotes(search);
+    const Summary summary = Recovery(opened.source(), search, options, *out).run();
+    fmt::print(
+        "{} file(s) saved ({} bytes) to {}; {} gathered from free clusters ({}); {} could "
+        "not be read or written.\n",
+        summary.saved, summary.bytes, options.out, summary.gathered, fat::kPossiblyFragmented,
+        summary.unreadable);
+    if (summary.renamed != 0) {
+        fmt::print("{} file(s) got a numbered name because the name was taken.\n", summary.renamed);
+    }
+    if (const std::string unreadable = unreadableSummary(summary.sectors); !unreadable.empty()) {
+        fmt::print("{}\n", unreadable);
+    }
+}
+
+}  // namespace
+
+void addRecoverCommand(CLI::App& app) {
+    auto options = std::make_shared<RecoverOptions>();
+    auto* command = app.add_subcommand(
+        "recover", "Save the files of a FAT16, FAT32 or NTFS volume, with their folders");
+    addSelectionOptions(*command, options->selection);
+    command->add_option("--out", options->out, "Folder to save into (not on the searched disk)")
+        ->required();
+    command->add_option("PATH", options->paths, "Only the files at or below these paths");
+    command->callback([options] { runRecover(*options); });
+}
+
+}  // namespace qvx::cli
