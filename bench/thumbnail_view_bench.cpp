@@ -10,16 +10,16 @@
 // between batches. Prints the resident size added per thumbnail and the longest event-loop turn.
 #include "controls/thumbs_list_ctrl.h"
 
+#include "resident_memory.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +27,6 @@
 namespace {
 
 constexpr int kBatch = 50;
-
-long residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 // A picture that differs from every other one, as decoded thumbnails do.
 QImage thumbnailNumbered(int number) {
@@ -58,7 +50,7 @@ void run(const char* what, QAbstractItemView& view, int count, Add add) {
     view.resize(800, 600);
     view.show();
     QCoreApplication::processEvents();
-    const long before = residentBytes();
+    const long before = qvx::bench::residentBytes();
 
     QElapsedTimer total;
     total.start();
@@ -78,7 +70,7 @@ void run(const char* what, QAbstractItemView& view, int count, Add add) {
     view.viewport()->repaint();
     const qint64 scrolling = scroll.elapsed();
 
-    const long added = residentBytes() - before;
+    const long added = qvx::bench::residentBytes() - before;
     std::printf(
         "%-8s %6d thumbnails: %7.1f MiB resident added, %5.1f KB per thumbnail; "
         "filled in %lld ms, longest event-loop turn %lld ms, jump to the middle %lld ms\n",

@@ -33,25 +33,34 @@ QVariant hiddenValue(const ListRow& row, std::size_t which) {
     return value ? QVariant::fromValue(qulonglong{*value}) : QVariant();
 }
 
-// The rows' order by `column`: names by their text as the user reads it (each name made a
-// QString once, not per comparison), everything else as the number it is; ties keep their
-// order.
-std::vector<std::size_t> sortedOrder(const std::vector<ListRow>& rows, int column,
-                                     Qt::SortOrder order) {
-    std::vector<QString> names;
-    if (column == FileListModel::NameColumn) {
-        names.reserve(rows.size());
-        for (const ListRow& row : rows) {
-            names.push_back(fromUtf8(row.name));
+// Names in byte order with the ASCII letters' case set aside: found names are mostly ASCII,
+// and a folder of 20,000 files sorts without making a string per name.
+int compareNames(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = fold(a[i]);
+        const unsigned char y = fold(b[i]);
+        if (x != y) {
+            return x < y ? -1 : 1;
         }
     }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The rows' order by `column`: names by compareNames, everything else as the number it is;
+// ties keep their order.
+std::vector<std::size_t> sortedOrder(const std::vector<ListRow>& rows, int column,
+                                     Qt::SortOrder order) {
     const auto compare = [&](std::size_t a, std::size_t b) {
         const ListRow& x = rows[a];
         const ListRow& y = rows[b];
         const auto numbers = [](auto p, auto q) { return p < q ? -1 : (q < p ? 1 : 0); };
         switch (column) {
             case FileListModel::NameColumn:
-                return QString::compare(names[a], names[b], Qt::CaseInsensitive);
+                return compareNames(x.name, y.name);
             case FileListModel::TypeColumn:
                 return x.type.compare(y.type);
             case FileListModel::SizeColumn:
