@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "filesystems/fat/fat_texts.h"
 #include "filesystems/ntfs/mft_scan.h"
-#include "filesystems/ntfs/ntfs_texts.h"
 #include "filesystems/ntfs/ntfs_validation.h"
 #include "fixtures/run_program.h"
 #include "ntfs_test_volume.h"
@@ -84,7 +84,7 @@ TEST_F(ManyFiles, TheMftIsReadInLargeRequests) {
     // Two 1 MiB windows and the reads that find record 0: not one request per record.
     EXPECT_LE(source.requests, 12u);
     EXPECT_EQ(observer.percents.back(), 100);
-    EXPECT_EQ(observer.barTexts.back(), ntfs::kCompleted);
+    EXPECT_EQ(observer.barTexts.back(), fat::kCompleted);
     const auto last = std::find_if(observer.texts.rbegin(), observer.texts.rend(),
                                    [](auto& t) { return t.first == TextField::ProgressLabel; });
     ASSERT_NE(last, observer.texts.rend());

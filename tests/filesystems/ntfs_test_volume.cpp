@@ -3,9 +3,9 @@
 #include <fstream>
 #include <random>
 
-#include "filesystems/ntfs/ntfs_file_data.h"
-#include "filesystems/ntfs/ntfs_tree.h"
-#include "filesystems/ntfs/ntfs_validation.h"
+#include "filesystems/file_data.h"
+#include "filesystems/ntfs/ntfs_file_plan.h"
+#include "filesystems/ntfs/ntfs_standard_search.h"
 #include "fixtures/run_program.h"
 
 namespace qvx::test {
@@ -72,18 +72,13 @@ std::string line(std::initializer_list<std::string> fields) {
 ::testing::AssertionResult searchVolume(SectorSource& source, std::uint64_t first,
                                         std::uint64_t end, SearchedVolume& out,
                                         EngineObserver& observer) {
-    UnreadableSectors unreadable;
-    auto volume = ntfs::validateNtfs(source, first, end, unreadable);
-    if (!volume) {
-        return ::testing::AssertionFailure() << "validation: " << volume.error().message;
+    auto search = ntfs::standardNtfsSearch(source, first, end, observer, {});
+    if (!search) {
+        return ::testing::AssertionFailure() << search.error().message;
     }
-    out.volume = *volume;
-    auto scan = ntfs::scanMft(source, out.volume, observer, {});
-    if (!scan) {
-        return ::testing::AssertionFailure() << "scan: " << scan.error().message;
-    }
-    out.scan = std::move(*scan);
-    out.tree = ntfs::buildNtfsTree(out.scan.folders, out.scan.files, observer);
+    out.volume = search->active.volume;
+    out.tree = std::move(search->tree);
+    out.notices = std::move(search->notices);
     return ::testing::AssertionSuccess();
 }
 
@@ -98,19 +93,36 @@ std::map<std::string, const FoundEntry*> filesByPath(const FolderTree& tree) {
     return files;
 }
 
-FileBytes readFound(SectorSource& source, const VolumeParameters& volume, const FoundEntry& entry) {
+Result<FileBytes> savedBytes(SectorSource& source, const VolumeParameters& volume,
+                             const FileDataLocator& locator) {
+    const auto plan = ntfs::planNtfsFile(source, volume, locator);
+    if (!plan) {
+        return plan.error();
+    }
     FileBytes bytes;
-    const auto read = ntfs::readNtfsData(source, volume, entry.data, [&](ByteSpan piece) {
+    FileCopyReport report;
+    const auto keep = [&](ByteSpan piece) {
         for (std::byte b : piece) {
             bytes.push_back(std::to_integer<std::uint8_t>(b));
         }
-        return true;
-    });
-    EXPECT_TRUE(read.ok()) << entry.name << ": " << (read ? "" : read.error().message);
-    if (read) {
-        EXPECT_TRUE(read->complete) << entry.name;
+        return success();
+    };
+    if (const Status copied = copyFileData(source, *plan, keep, {}, report); !copied) {
+        return copied.error();
+    }
+    if (report.bytes != plan->size || !report.unreadable.empty()) {
+        return Error{ErrorCode::ReadFailed, "the copy came out short", std::nullopt};
     }
     return bytes;
+}
+
+FileBytes readFound(SectorSource& source, const VolumeParameters& volume, const FoundEntry& entry) {
+    auto bytes = savedBytes(source, volume, entry.data);
+    if (!bytes) {
+        ADD_FAILURE() << entry.name << ": " << bytes.error().message;
+        return {};
+    }
+    return std::move(*bytes);
 }
 
 }  // namespace qvx::test

@@ -50,8 +50,8 @@ std::string line(std::initializer_list<std::string> fields);
 // What the Standard Search gives for the volume at sector `first` of an image.
 struct SearchedVolume {
     VolumeParameters volume;
-    ntfs::MftScan scan;
     FolderTree tree;
+    std::vector<std::string> notices;
 };
 ::testing::AssertionResult searchVolume(SectorSource& source, std::uint64_t first,
                                         std::uint64_t end, SearchedVolume& out,
@@ -61,7 +61,11 @@ struct SearchedVolume {
 // "/QVX_Miscellaneous/...").
 std::map<std::string, const FoundEntry*> filesByPath(const FolderTree& tree);
 
-// The bytes of a found file, read by the engine; empty with a failure note on error.
+// The bytes of `locator` as saving gets them: its plan, copied; the error of either.
+Result<FileBytes> savedBytes(SectorSource& source, const VolumeParameters& volume,
+                             const FileDataLocator& locator);
+
+// The bytes of a found file as saving gets them (its plan, copied); a failure is noted.
 FileBytes readFound(SectorSource& source, const VolumeParameters& volume, const FoundEntry& entry);
 
 }  // namespace qvx::test

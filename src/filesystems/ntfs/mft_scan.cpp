@@ -5,10 +5,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "filesystems/fat/fat_texts.h"
 #include "filesystems/ntfs/mft_layout.h"
 #include "filesystems/ntfs/mft_record.h"
 #include "filesystems/ntfs/ntfs_file.h"
-#include "filesystems/ntfs/ntfs_texts.h"
 #include "filesystems/ntfs/stream_reader.h"
 #include "filesystems/ntfs/update_sequence.h"
 
@@ -53,7 +53,7 @@ class Scan {
             const std::uint64_t done = (first + count) * recordBytes / kSectorSize;
             observer.onText(TextField::ProgressLabel, sectorsText(done, totalSectors));
             observer.onText(TextField::DirectoriesFound, std::to_string(first + count));
-            observer.onProgress(percentOf(done, totalSectors), kCompleted);
+            observer.onProgress(percentOf(done, totalSectors), fat::kCompleted);
         }
     }
 

@@ -1,4 +1,5 @@
-// Texts of the NTFS steps that the user sees, exactly as the program shows them.
+// Texts of the NTFS steps that the user sees, exactly as the program shows them (those the FAT
+// steps share are in fat/fat_texts.h).
 #pragma once
 
 #include <string_view>
@@ -6,6 +7,5 @@
 namespace qvx::ntfs {
 
 inline constexpr std::string_view kMftFoundCaption = "MFT Found                               :";
-inline constexpr std::string_view kCompleted = "Completed ";
 
 }  // namespace qvx::ntfs

@@ -3,6 +3,9 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "filesystems/fat/fat_texts.h"
 
 namespace qvx::ntfs {
 
@@ -56,7 +59,7 @@ class TreeBuild {
     bool selfIsFolder(std::uint64_t number) {
         if (selves_.empty()) {
             for (const FoundEntry& folder : folders_) {
-                selves_.emplace(folder.self, true);
+                selves_.insert(folder.self);
             }
         }
         return number == kNtfsRootRecord || selves_.count(number) != 0;
@@ -97,7 +100,7 @@ class TreeBuild {
     std::vector<bool> placed_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> children_;
     std::unordered_map<std::uint64_t, NodeId> nodeOf_;
-    std::unordered_map<std::uint64_t, bool> selves_;
+    std::unordered_set<std::uint64_t> selves_;
     NodeId miscellaneous_ = kNoNode;
 };
 
@@ -105,7 +108,6 @@ class TreeBuild {
 
 FolderTree buildNtfsTree(const std::vector<FoundEntry>& folders,
                          const std::vector<FoundEntry>& files, EngineObserver& observer) {
-    observer.onText(TextField::StatusLine, "Storing Directory Information. Please Wait...");
     FolderTree tree;
     TreeBuild build(folders, tree);
     build.build();
@@ -119,7 +121,7 @@ FolderTree buildNtfsTree(const std::vector<FoundEntry>& folders,
     for (NodeId id = 0; id < tree.size(); ++id) {
         tree.node(id).filesListed = true;
     }
-    observer.onProgress(100, "Completed ");
+    observer.onProgress(100, fat::kCompleted);
     return tree;
 }
 
