@@ -1,6 +1,7 @@
 # Thin front over CMake. `make test` and `make run` do every set-up step themselves.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 # Seconds per fuzz target: `make fuzz`, and the short stage of `make test`.
 FUZZ_SECONDS ?= 180
@@ -9,7 +10,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
 .PHONY: all deps configure build test unit-tests sanitize format format-check run clean \
-	demo-image demo fuzz fuzz-build fuzz-smoke
+	demo-image demo fuzz fuzz-build fuzz-smoke tsan
 
 all: build
 
@@ -34,6 +35,12 @@ sanitize: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The engine's tests under ThreadSanitizer: the searches, their stops and their workers.
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVX_CORE_ONLY=ON -DQVX_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets (fuzz/*_fuzz.cpp), built with clang in a directory of their own.
 fuzz-build: deps
@@ -70,4 +77,4 @@ demo: build
 	@$(BUILD)/bin/qvx carve $(BUILD)/demo/demo-card.img --thorough --save $(BUILD)/demo-out
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -2,14 +2,16 @@
 // (extended chains, boot sectors at cylinder starts) are reached by small inputs.
 //
 // The input starts with a header: the disk's sector count (8 bytes, little-endian, reduced to
-// at most `maxSectors`) and one byte that makes a pattern of sectors unreadable (0: none;
-// n: every sector whose number leaves n - 1 when divided by n + 1). The rest of the input is
+// at most `maxSectors`) and one fault byte: 0 none; n below 128 makes every sector whose
+// number leaves n - 1 when divided by n + 1 unreadable; n from 128 on makes the disk stop
+// answering at the first read that reaches sector (n - 128) * 64. The rest of the input is
 // the disk's content, repeated as often as the disk needs: sector s reads content sector
 // s mod (content sectors). Content shorter than a sector is padded with zeros.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/sector_source.h"
@@ -24,7 +26,12 @@ class FoldedDisk final : public SectorSource {
     FoldedDisk(ByteSpan input, std::uint64_t maxSectors) {
         const std::uint64_t claimed = le64(input, 0);
         sectors_ = maxSectors == 0 ? 0 : claimed % (maxSectors + 1);
-        unreadableEvery_ = u8(input, 8);
+        const unsigned faults = u8(input, 8);
+        if (faults < 128) {
+            unreadableEvery_ = faults;
+        } else {
+            vanishAt_ = std::uint64_t{faults - 128} * 64;
+        }
         const ByteSpan content = input.subspan(std::min(input.size(), kHeaderSize));
         const std::size_t contentSectors =
             std::max<std::size_t>(1, (content.size() + kSectorSize - 1) / kSectorSize);
@@ -36,6 +43,13 @@ class FoldedDisk final : public SectorSource {
                              std::span<std::byte> buffer) override {
         ++readRequests_;
         require(buffer.size() >= std::size_t{count} * kSectorSize);
+        if (vanishAt_ && !goneAt_ && lba + count > *vanishAt_) {
+            goneAt_ = lba;
+        }
+        if (goneAt_) {
+            std::memset(buffer.data(), 0, std::size_t{count} * kSectorSize);
+            return 0;
+        }
         bool whole = true;
         for (std::uint32_t i = 0; i < count; ++i) {
             std::byte* out = buffer.data() + std::size_t{i} * kSectorSize;
@@ -52,6 +66,7 @@ class FoldedDisk final : public SectorSource {
     }
 
     std::uint64_t sectorCount() const override { return sectors_; }
+    std::optional<std::uint64_t> stoppedAnsweringAt() const override { return goneAt_; }
     std::uint64_t readRequests() const { return readRequests_; }
 
   private:
@@ -64,6 +79,8 @@ class FoldedDisk final : public SectorSource {
 
     std::uint64_t sectors_ = 0;
     unsigned unreadableEvery_ = 0;
+    std::optional<std::uint64_t> vanishAt_;
+    std::optional<std::uint64_t> goneAt_;
     std::vector<std::byte> content_;
     std::uint64_t readRequests_ = 0;
 };

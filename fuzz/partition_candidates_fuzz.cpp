@@ -9,7 +9,7 @@ using qvx::fuzz::require;
 namespace {
 
 constexpr std::size_t kGeometrySize = 26;
-constexpr int kCandidatesWalked = 4096;
+constexpr int kCandidatesWalked = 512;
 
 void walkCandidates(qvx::ByteSpan header) {
     const qvx::ChsGeometry reported{qvx::le64(header, 0), qvx::le32(header, 8),

@@ -15,15 +15,28 @@ class StopAfterReads final : public SectorSource {
 
     std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                              std::span<std::byte> buffer) override {
-        if (left_ != 0 && --left_ == 0) {
-            stop_.request_stop();
-        }
+        countRequest();
         return source_.readSectors(lba, count, buffer);
     }
+    std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
+                                   std::span<std::byte> buffer,
+                                   UnreadableSectors& unreadable) override {
+        countRequest();
+        return source_.readSectorsNoting(lba, count, buffer, unreadable);
+    }
     std::uint64_t sectorCount() const override { return source_.sectorCount(); }
+    std::optional<std::uint64_t> stoppedAnsweringAt() const override {
+        return source_.stoppedAnsweringAt();
+    }
     std::stop_token token() const { return stop_.get_token(); }
 
   private:
+    void countRequest() {
+        if (left_ != 0 && --left_ == 0) {
+            stop_.request_stop();
+        }
+    }
+
     SectorSource& source_;
     unsigned left_;
     std::stop_source stop_;
