@@ -22,6 +22,7 @@
 #include "carving/thumbs/thumbnail_pipeline.h"
 #include "cli/carve_output.h"
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "cli/progress_line.h"
 #include "disk/sector_reader.h"
 
@@ -221,17 +222,19 @@ void addCarveCommand(CLI::App& app) {
         "Find pictures in the raw sectors of a disk or image by their signatures (the source is "
         "only read)");
     cmd->add_option("source", options->source, "Block device or disk image")->required();
-    cmd->add_option("--start", options->start, "First sector (default 0)");
-    cmd->add_option("--end", options->end,
-                    "Sector to stop before (default: the end of the source)");
+    cmd->add_option("--start", options->start, "First sector (default 0)")->check(wholeNumber());
+    cmd->add_option("--end", options->end, "Sector to stop before (default: the end of the source)")
+        ->check(wholeNumber());
     cmd->add_flag("--thorough", options->thorough,
                   "Also run the Thorough pass (TarvicAdv.dll) after the General one");
     cmd->add_option("--save", options->saveFolder,
                     "Save every picture found into this folder, cut at its real end (refused on "
-                    "the disk being searched)");
-    auto* thumbnails = cmd->add_option(
-        "--thumbnails", options->thumbnailFolder,
-        "Write the 100 x 80 thumbnails as PNG into this folder, with an index.html contact sheet");
+                    "the disk being searched)")
+        ->check(folderName());
+    auto* thumbnails = cmd->add_option("--thumbnails", options->thumbnailFolder,
+                                       "Write the 100 x 80 thumbnails as PNG into this folder, "
+                                       "with an index.html contact sheet")
+                           ->check(folderName());
     cmd->add_flag("--json", options->json,
                   "Print one JSON record per picture on stdout (the summary goes to stderr)");
     cmd->add_flag("--no-thumbnails", options->noThumbnails,

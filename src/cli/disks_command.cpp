@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "disk/disk_list.h"
 
 namespace qvx::cli {
@@ -75,7 +76,8 @@ void addDisksCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand(
         "disks", "List the physical disks (and disk images) that can be searched");
     cmd->add_option("--details", options->details,
-                    "Show the details of disk number N (0-9) instead of the list");
+                    "Show the details of disk number N (0-9) instead of the list")
+        ->check(wholeNumber());
     cmd->add_option("--image", options->images,
                     "Add a disk image file to the list as a disk of its own (repeatable)")
         ->allow_extra_args(false);

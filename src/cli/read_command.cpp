@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "disk/disk_list.h"
 #include "disk/sector_reader.h"
 
@@ -96,8 +97,9 @@ void addReadCommand(CLI::App& app) {
     auto* cmd =
         app.add_subcommand("read", "Write raw 512-byte sectors of a disk or image to stdout");
     cmd->add_option("source", options->source, "Block device or disk image")->required();
-    cmd->add_option("--lba", options->lba, "First sector (0-based, 64-bit)");
+    cmd->add_option("--lba", options->lba, "First sector (0-based, 64-bit)")->check(wholeNumber());
     cmd->add_option("--count", options->count, "Number of sectors")
+        ->check(wholeNumber())
         ->check(CLI::Range(std::uint32_t{1}, std::uint32_t{1} << 22));
     cmd->callback([options] {
         if (::isatty(STDOUT_FILENO) == 1) {
