@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "filesystems/fat/fat_standard_search.h"
+#include "filesystems/ntfs/ntfs_standard_search.h"
 #include "partitions/partition_table_reader.h"
 
 namespace qvx::cli {
@@ -85,7 +86,9 @@ FileSystemSearch runStandardSearch(SectorSource& source, const SelectedVolume& v
                 source, {volume.fileSystem, volume.firstSector, volume.endSector}, observer, stop);
             break;
         case PartitionFileSystem::Ntfs:
-            throw CommandFailed("the NTFS search is not part of this build yet");
+            search = ntfs::standardNtfsSearch(source, volume.firstSector, volume.endSector,
+                                              observer, stop);
+            break;
     }
     if (!search) {
         throw CommandFailed(search.error().message);

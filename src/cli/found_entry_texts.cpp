@@ -10,12 +10,29 @@
 
 namespace qvx::cli {
 
+namespace {
+
+// NTFS keeps its times in UTC: the command line shows them in ISO form, marked as UTC.
+std::string ntfsIsoDate(std::uint64_t fileTime) {
+    CalendarTime t;
+    return ntfsCalendarTime(fileTime, t) ? fmt::format("{:04}-{:02}-{:02}", t.year, t.month, t.day)
+                                         : std::string("ERR");
+}
+std::string ntfsIsoTime(std::uint64_t fileTime) {
+    CalendarTime t;
+    return ntfsCalendarTime(fileTime, t)
+               ? fmt::format("{:02}:{:02}:{:02}Z", t.hour, t.minute, t.second)
+               : std::string("ERR");
+}
+
+}  // namespace
+
 std::string FileSystemKindTexts::date(const FoundEntry& entry) const {
     if (entry.self == kMiscellaneousFolderSelf && entry.type == EntryType::Folder) {
         return clockDateText(localCalendarTime(std::chrono::system_clock::now()));
     }
     return fileSystem_ == PartitionFileSystem::Ntfs
-               ? ntfsDateText(entry.date)
+               ? ntfsIsoDate(entry.date)
                : fatDateText(static_cast<std::uint16_t>(entry.date));
 }
 
@@ -24,7 +41,7 @@ std::string FileSystemKindTexts::time(const FoundEntry& entry) const {
         return clockTimeText(localCalendarTime(std::chrono::system_clock::now()));
     }
     return fileSystem_ == PartitionFileSystem::Ntfs
-               ? ntfsTimeText(entry.date)
+               ? ntfsIsoTime(entry.date)
                : fatTimeText(static_cast<std::uint16_t>(entry.time));
 }
 

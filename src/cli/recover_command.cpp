@@ -95,7 +95,7 @@ class Recovery {
     }
 
     void save(NodeId folderId, const std::string& path, const FoundEntry& file) {
-        const auto plan = planFileData(search_, file);
+        const auto plan = planFileData(source_, search_, file);
         if (!plan) {
             fail(path, plan.error().message);
             return;

@@ -3,16 +3,16 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/sector_source.h"
 #include "filesystems/file_data.h"
 #include "filesystems/file_system_search.h"
 #include "filesystems/found_entry.h"
 
 namespace qvx {
 
-// The plan for `file`'s data, or an error that concerns this file only.
-Result<FileDataPlan> planFileData(const FileSystemSearch& search, const FoundEntry& file);
-
-// NTFS: runs of clusters (sparse runs as zeros) turned into sector extents.
-Result<FileDataPlan> planRunsData(const VolumeParameters& volume, const NtfsRunsData& runs);
+// The plan for `file`'s data, or an error that concerns this file only. `source` is read only
+// for NTFS data that must be decompressed.
+Result<FileDataPlan> planFileData(SectorSource& source, const FileSystemSearch& search,
+                                  const FoundEntry& file);
 
 }  // namespace qvx

@@ -96,7 +96,7 @@ std::vector<std::string> allFolderPaths(const FolderTree& tree) {
 std::string fileBytes(const std::filesystem::path& image, const FileSystemSearch& search,
                       const FoundEntry& entry, bool* gathered, std::string* error) {
     ImageSource source(image);
-    const auto plan = planFileData(search, entry);
+    const auto plan = planFileData(source, search, entry);
     if (!plan) {
         if (error != nullptr) {
             *error = plan.error().message;

@@ -74,8 +74,6 @@ TEST(NtfsFilePlan, RunsSparseRunsAndTheInitializedSize) {
          joined({cluster(10), cluster(11), kZeros, cluster(20)}, size)},
         {"initialized to a sector's end", size, kSectorSize, joined({cluster(10)}, size)},
         {"initialized to inside a sector", size, 700, joined({cluster(10), partOfEleven}, size)},
-        {"longer than its runs", 6 * kSectorSize, 6 * kSectorSize,
-         joined({cluster(10), cluster(11), kZeros, cluster(20)}, 6 * kSectorSize)},
         {"empty", 0, 0, {}},
     };
     for (const auto& c : cases) {
@@ -118,6 +116,8 @@ TEST(NtfsFilePlan, EncryptedAndImpossibleDataAreRefused) {
     EXPECT_EQ(saved(source, residentEncrypted).error().code, ErrorCode::Unsupported);
     NtfsRunsData outside{{{990, 20, false}}, 20 * kSectorSize, 20 * kSectorSize, 0, false};
     EXPECT_EQ(saved(source, outside).error().code, ErrorCode::Damaged);
+    NtfsRunsData cutShort{{{10, 2, false}}, 3 * kSectorSize, 3 * kSectorSize, 0, false};
+    EXPECT_EQ(saved(source, cutShort).error().code, ErrorCode::Damaged);
     const auto resident = saved(source, NtfsResidentData{{std::byte{7}, std::byte{8}}, false});
     ASSERT_TRUE(resident.ok());
     EXPECT_EQ(*resident, (Bytes{7, 8}));

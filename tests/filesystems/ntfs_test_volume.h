@@ -1,5 +1,4 @@
-// NTFS volumes for engine tests: made by mkntfs, filled and partly deleted by ntfs-writer
-// (libntfs-3g, tests/fixtures/ntfs_writer), then searched by the engine like a user's disk.
+// NTFS test volumes (fixtures/ntfs_image.h) searched by the engine like a user's disk.
 #pragma once
 
 #include <cstdint>
@@ -15,37 +14,9 @@
 #include "filesystems/ntfs/mft_scan.h"
 #include "filesystems/volume_parameters.h"
 #include "fixtures/disk_image.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/ntfs_image.h"
 
 namespace qvx::test {
-
-using FileBytes = std::vector<std::uint8_t>;
-
-// `size` bytes that do not repeat (seeded), or text that compresses well.
-FileBytes noiseBytes(std::size_t size, std::uint32_t seed);
-FileBytes textBytes(std::size_t size);
-
-class NtfsTestVolume {
-  public:
-    // An image of `bytes` formatted with mkntfs and its `options` (e.g. {"-c", "2097152"}).
-    NtfsTestVolume(std::uint64_t bytes, const std::vector<std::string>& options = {});
-
-    bool ready() const { return ready_; }
-    const std::filesystem::path& image() const { return image_; }
-
-    // Gives `bytes` a name that writer lines can use as their HOSTFILE.
-    std::string host(const std::string& name, const FileBytes& bytes);
-    // Runs ntfs-writer over the image with `lines` (tab-separated fields, see ntfs_writer.c).
-    ::testing::AssertionResult write(const std::vector<std::string>& lines);
-
-  private:
-    TempDir dir_;
-    std::filesystem::path image_;
-    bool ready_ = false;
-};
-
-// A writer line from its fields.
-std::string line(std::initializer_list<std::string> fields);
 
 // What the Standard Search gives for the volume at sector `first` of an image.
 struct SearchedVolume {
@@ -69,8 +40,3 @@ Result<FileBytes> savedBytes(SectorSource& source, const VolumeParameters& volum
 FileBytes readFound(SectorSource& source, const VolumeParameters& volume, const FoundEntry& entry);
 
 }  // namespace qvx::test
-
-#define QVX_SKIP_UNLESS_NTFS_WRITER()                                                       \
-    if (!std::filesystem::exists(std::filesystem::path(QVX_RUNTIME_DIR) / "ntfs-writer")) { \
-        GTEST_SKIP() << "ntfs-writer was not built (libntfs-3g is missing)";                \
-    }

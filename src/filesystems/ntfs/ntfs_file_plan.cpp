@@ -78,7 +78,11 @@ Result<FileDataPlan> planNtfsFile(SectorSource& source, const VolumeParameters& 
         if (done >= wanted) {
             break;
         }
-        std::uint64_t count = std::min(run.clusterCount * volume.sectorsPerCluster, wanted - done);
+        if (run.clusterCount == 0 || run.clusterCount > UINT64_MAX / volume.clusterBytes()) {
+            return Error{ErrorCode::Damaged, "A data run of the file is damaged.", std::nullopt};
+        }
+        const std::uint64_t count =
+            std::min(run.clusterCount * volume.sectorsPerCluster, wanted - done);
         if (run.sparse) {
             addExtent(plan, 0, count, true);
             done += count;
@@ -96,7 +100,9 @@ Result<FileDataPlan> planNtfsFile(SectorSource& source, const VolumeParameters& 
         addExtent(plan, 0, count - stored, true);
         done += count;
     }
-    addExtent(plan, 0, wanted - std::min(wanted, done), true);  // runs that end early
+    if (done < wanted) {
+        return Error{ErrorCode::Damaged, "The file's data runs end before its size.", std::nullopt};
+    }
     return plan;
 }
 
