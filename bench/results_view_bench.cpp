@@ -2,6 +2,9 @@
 //
 //   results_view_bench list [COUNT]   a folder of COUNT files (20,000) shown in the file list
 //   results_view_bench table [COUNT]  the same in a QTableView instead of a QTreeView
+//   results_view_bench volume IMAGE   the Standard Search of a FAT32 image (no partition table),
+//                                     then its biggest folder shown in the file list: the
+//                                     wizard's road, timed beside `qvx files` by the script
 //   results_view_bench tree [COUNT]   a tree of COUNT folders (100,000) shown in the folder tree
 //   results_view_bench plain [COUNT]  the same tree as QStandardItems: the plain way, baseline
 //
@@ -12,6 +15,8 @@
 // tree/plain: the resident size added per folder and the time to show and mark the tree.
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
+#include "disk/sector_reader.h"
+#include "filesystems/fat/fat_standard_search.h"
 
 #include "resident_memory.h"
 
@@ -217,6 +222,49 @@ ShownTree asStandardItems(const std::shared_ptr<qvx::FolderTree>& folders) {
             }};
 }
 
+int volume(const char* image) {
+    const auto bytes = qvx::SectorReader::sizeInBytes(image);
+    if (!bytes) {
+        std::fprintf(stderr, "%s\n", bytes.error().message.c_str());
+        return 1;
+    }
+    const auto view = listView(false);
+    qvx::FileListModel model;
+    view->setModel(&model);
+    view->resize(600, 400);
+    view->show();
+    settle();
+
+    QElapsedTimer timer;
+    timer.start();
+    qvx::SectorReader reader;
+    qvx::DeviceSectorSource source(reader, image, *bytes / qvx::kSectorSize);
+    auto search = qvx::fat::standardFatSearch(
+        source, {qvx::PartitionFileSystem::Fat32, 0, source.sectorCount()}, qvx::silentObserver(),
+        {});
+    if (!search) {
+        std::fprintf(stderr, "%s\n", search.error().message.c_str());
+        return 1;
+    }
+    qvx::FolderTree& tree = search->tree;
+    qvx::NodeId biggest = tree.root();
+    for (const qvx::TreeNode& node : tree.nodes()) {
+        biggest = node.files.size() > tree.node(biggest).files.size() ? node.id : biggest;
+    }
+    const double searched = millisecondsOf(timer);
+    QElapsedTimer turn;
+    turn.start();
+    model.setRows(qvx::folderListing(tree, biggest, qvx::PartitionFileSystem::Fat32,
+                                     qvx::localCalendarTime(std::chrono::system_clock::now())));
+    const qint64 longest = std::max(turn.elapsed(), settle());
+    std::printf(
+        "volume: %zu files shown in %.1f ms (search %.1f ms), longest event-loop turn "
+        "%lld ms\n",
+        tree.node(biggest).files.size(), millisecondsOf(timer), searched,
+        static_cast<long long>(longest));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +273,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "list") == 0 || std::strcmp(mode, "table") == 0) {
         return list(argc > 2 ? std::atoi(argv[2]) : 20'000, std::strcmp(mode, "table") == 0);
     }
+    if (std::strcmp(mode, "volume") == 0 && argc > 2) {
+        return volume(argv[2]);
+    }
     const int count = argc > 2 ? std::atoi(argv[2]) : 100'000;
     if (std::strcmp(mode, "tree") == 0) {
         return timeTree("tree", count, asFolderTreeModel);
@@ -232,6 +283,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "plain") == 0) {
         return timeTree("plain", count, asStandardItems);
     }
-    std::fprintf(stderr, "usage: results_view_bench list|table|tree|plain [COUNT]\n");
+    std::fprintf(stderr,
+                 "usage: results_view_bench list|table|tree|plain [COUNT] | volume IMAGE\n");
     return 2;
 }
