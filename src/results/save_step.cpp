@@ -1,0 +1,217 @@
+#include "results/save_step.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "core/output_folder.h"
+
+namespace qvx {
+namespace {
+
+constexpr std::uint32_t kRunSectors = 1024;
+
+std::uint64_t byteLength(const SaveBytes& bytes) {
+    return std::visit([](const SectorExtent& extent) { return extent.byteLength; }, bytes);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// Follows the bytes written over the whole plan for the progress bar.
+class SaveProgress {
+  public:
+    SaveProgress(EngineObserver& observer, std::uint64_t totalBytes)
+        : observer_(observer), total_(std::max<std::uint64_t>(totalBytes, 1)) {}
+
+    void startFile(std::size_t number, std::size_t files) {
+        observer_.onText(TextField::ProgressLabel, fmt::format("Files  {} of {}", number, files));
+    }
+    void advance(std::uint64_t bytes) {
+        done_ += bytes;
+        const int percent = static_cast<int>(std::min<std::uint64_t>(done_ * 100 / total_, 100));
+        if (percent != shown_) {
+            shown_ = percent;
+            observer_.onProgress(percent, "Completed ");
+        }
+    }
+
+  private:
+    EngineObserver& observer_;
+    std::uint64_t total_;
+    std::uint64_t done_ = 0;
+    int shown_ = -1;
+};
+
+// The file's bytes, run by run, from the source into `file`. Unreadable sectors are written as
+// zeros and noted. Cancelled on a stop; the caller abandons the file on any error.
+Status copyExtent(SectorSource& source, const SectorExtent& extent, OutputFile& file,
+                  UnreadableSectors& unreadable, SaveProgress& progress, std::stop_token stop,
+                  std::vector<std::byte>& buffer) {
+    const std::uint64_t sectors = (extent.byteLength + kSectorSize - 1) / kSectorSize;
+    const std::uint64_t available = source.sectorCount();
+    if (available != 0 &&
+        (extent.firstSector > available || sectors > available - extent.firstSector)) {
+        return Error{
+            ErrorCode::InvalidArgument,
+            fmt::format("The file at sector {} runs past the end of the disk.", extent.firstSector),
+            extent.firstSector};
+    }
+    std::uint64_t written = 0;
+    while (written < extent.byteLength) {
+        if (stop.stop_requested()) {
+            return Error{ErrorCode::Cancelled, "Stopped.", {}};
+        }
+        const std::uint64_t sector = extent.firstSector + written / kSectorSize;
+        const auto count = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(kRunSectors, sectors - written / kSectorSize));
+        readRun(source, sector, count, buffer, unreadable);
+        const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
+            std::uint64_t{count} * kSectorSize, extent.byteLength - written));
+        if (auto status = file.write(ByteSpan(buffer.data(), bytes)); !status) {
+            return status;
+        }
+        written += bytes;
+        progress.advance(bytes);
+    }
+    return success();
+}
+
+// The folder a planned file goes to, opened once for a run of files that share it.
+class FolderCache {
+  public:
+    explicit FolderCache(const OutputFolder& destination) : destination_(destination) {}
+
+    Result<const OutputFolder*> folder(const std::string& relative) {
+        if (relative.empty()) {
+            return &destination_;
+        }
+        if (!opened_ || relative != openedName_) {
+            auto sub = destination_.subfolders(relative);
+            if (!sub) {
+                return sub.error();
+            }
+            opened_.emplace(std::move(*sub));
+            openedName_ = relative;
+        }
+        return &*opened_;
+    }
+
+  private:
+    const OutputFolder& destination_;
+    std::optional<OutputFolder> opened_;
+    std::string openedName_;
+};
+
+}  // namespace
+
+Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
+                              FoundSink<SaveReport>& sink, EngineObserver& observer,
+                              std::stop_token stop) {
+    auto destination = OutputFolder::open(plan.destination);
+    if (!destination) {
+        return destination.error();
+    }
+    SaveOutcome outcome;
+    outcome.destination = plan.destination;
+    outcome.planned = plan.items.size();
+    const auto held = source.hold();
+    const std::uint64_t totalBytes = std::accumulate(
+        plan.items.begin(), plan.items.end(), std::uint64_t{0},
+        [](std::uint64_t sum, const SaveItem& item) { return sum + byteLength(item.bytes); });
+    SaveProgress progress(observer, totalBytes);
+    FolderCache folders(*destination);
+    std::vector<std::byte> buffer(std::size_t{kRunSectors} * kSectorSize);
+
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        if (stop.stop_requested()) {
+            outcome.step.stopped = true;
+            break;
+        }
+        const SaveItem& item = plan.items[index];
+        progress.startFile(index + 1, plan.items.size());
+        SaveReport report{index, item.name, {}, false, std::nullopt, 0};
+        UnreadableSectors unreadable;
+        auto saved = [&]() -> Result<SavedFile> {
+            auto folder = folders.folder(item.folder);
+            if (!folder) {
+                return folder.error();
+            }
+            auto file = (*folder)->create(item.name);
+            if (!file) {
+                return file.error();
+            }
+            if (auto copied = std::visit(
+                    [&](const SectorExtent& extent) {
+                        return copyExtent(source, extent, *file, unreadable, progress, stop,
+                                          buffer);
+                    },
+                    item.bytes);
+                !copied) {
+                file->abandon();
+                return copied.error();
+            }
+            return file->commit();
+        }();
+        if (!saved && saved.error().code == ErrorCode::Cancelled) {
+            outcome.step.stopped = true;
+            break;
+        }
+        report.unreadableSectors = unreadable.count();
+        outcome.step.unreadable.merge(unreadable);
+        if (saved) {
+            report.savedName = joined(item.folder, saved->name);
+            report.renamed = saved->renamed;
+            ++outcome.saved;
+            ++outcome.step.found;
+            outcome.renamed += saved->renamed ? 1 : 0;
+        } else {
+            report.failure = saved.error();
+            ++outcome.failed;
+        }
+        if ((report.renamed || report.failure) && outcome.noted.size() < SaveOutcome::kMaxNoted) {
+            outcome.noted.push_back(report);
+        }
+        sink.found(std::move(report));
+    }
+    return outcome;
+}
+
+std::string saveSummary(const SaveOutcome& outcome) {
+    std::string text = fmt::format("Saved {} of {} files in {}.", outcome.saved, outcome.planned,
+                                   outcome.destination.string());
+    if (outcome.renamed > 0) {
+        text +=
+            fmt::format("\n{} {} a name that was taken and got a numbered name:", outcome.renamed,
+                        outcome.renamed == 1 ? "file had" : "files had");
+        for (const SaveReport& report : outcome.noted) {
+            if (report.renamed) {
+                text += fmt::format("\n  {} as {}", report.requestedName, report.savedName);
+            }
+        }
+    }
+    if (outcome.failed > 0) {
+        text += fmt::format("\n{} {} not be saved:", outcome.failed,
+                            outcome.failed == 1 ? "file could" : "files could");
+        for (const SaveReport& report : outcome.noted) {
+            if (report.failure) {
+                text += fmt::format("\n  {}: {}", report.requestedName, report.failure->message);
+            }
+        }
+    }
+    if (outcome.step.stopped) {
+        const std::size_t left = outcome.planned - outcome.saved - outcome.failed;
+        text +=
+            fmt::format("\nStopped: {} {} not saved.", left, left == 1 ? "file was" : "files were");
+    }
+    if (const std::uint64_t n = outcome.step.unreadable.count(); n > 0) {
+        text += fmt::format("\n{} {} could not be read; {} saved as zeros.", n,
+                            n == 1 ? "sector" : "sectors", n == 1 ? "it was" : "they were");
+    }
+    return text;
+}
+
+}  // namespace qvx

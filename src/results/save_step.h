@@ -1,0 +1,88 @@
+// Saving found files: the one step that copies what a search found out of the source disk
+// into a destination folder.
+//
+// It works from a plan of values (each file's name, where its bytes lie on the source, the
+// folder it goes to), never from pointers into what a window shows: the window may change or
+// empty its lists while the copy runs on a worker. Every file is written through the one
+// writer (OutputFolder): no symbolic link is followed, no existing file is replaced (a taken
+// name gets the next free numbered one, and the report says so), and no file is left cut
+// short under its name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/engine_observer.h"
+#include "core/engine_step.h"
+#include "core/error.h"
+#include "core/sector_source.h"
+
+namespace qvx {
+
+// Bytes that lie one after the other on the source: `byteLength` bytes from the first byte of
+// `firstSector` (a carved picture).
+struct SectorExtent {
+    std::uint64_t firstSector = 0;
+    std::uint64_t byteLength = 0;
+};
+
+// Where a planned file's bytes are. The file-system searches add their locators here.
+using SaveBytes = std::variant<SectorExtent>;
+
+struct SaveItem {
+    std::string name;  // the file's name in its folder: one path component
+    SaveBytes bytes;
+    // The folder below the destination, components separated by '/'; empty: the destination.
+    std::string folder;
+};
+
+struct SavePlan {
+    std::filesystem::path destination;  // made when missing
+    std::vector<SaveItem> items;
+};
+
+// What became of one planned file. Exactly one of: saved under its name, saved under a
+// numbered name because its name was taken (renamed), not saved (failure says why).
+struct SaveReport {
+    std::size_t item = 0;  // its place in the plan
+    std::string requestedName;
+    std::string savedName;  // with its folder below the destination; empty when not saved
+    bool renamed = false;
+    std::optional<Error> failure;
+    std::uint64_t unreadableSectors = 0;  // of its sectors, saved as zeros
+};
+
+struct SaveOutcome {
+    // stopped: the stop token ended the saving before the last file (the file being written
+    // then is removed and not reported); found: the files saved; unreadable: their sectors
+    // that could not be read.
+    StepOutcome step;
+    std::filesystem::path destination;
+    std::size_t planned = 0;
+    std::size_t saved = 0;  // renamed ones included
+    std::size_t renamed = 0;
+    std::size_t failed = 0;
+    // The first reports of renamed and failed files, for a summary (the counts are complete).
+    std::vector<SaveReport> noted;
+    static constexpr std::size_t kMaxNoted = 10;
+};
+
+// Saves the plan's files in plan order, reading them from `source`. Reports every file to
+// `sink` as it is done; progress (share of the bytes, bar text "Completed ") and
+// "Files  n of m" (ProgressLabel) to `observer`. A file that cannot be saved is reported and
+// the next one is tried. An Error when the destination cannot be opened or written at all.
+[[nodiscard]] Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
+                                            FoundSink<SaveReport>& sink, EngineObserver& observer,
+                                            std::stop_token stop = {});
+
+// Lines for the user: how many were saved and where, which got a new name, which failed and
+// why, whether the saving was stopped, and the sectors that could not be read.
+std::string saveSummary(const SaveOutcome& outcome);
+
+}  // namespace qvx
