@@ -184,7 +184,7 @@ void CriteriaPanel::showAgain() {
     }
 }
 
-std::optional<std::variant<ScanRange, const char*>> CriteriaPanel::readRange() const {
+std::optional<RangeVerdict> CriteriaPanel::readRange() const {
     switch (criterion_) {
         case Criterion::EntireDisk:
         case Criterion::SectorsInPartition: {

@@ -45,7 +45,7 @@ class CriteriaPanel : public QWidget {
 
     // The range the chosen criterion's boxes hold, or the message that refuses it. With no
     // criterion chosen, nullopt: the previous range stands.
-    std::optional<std::variant<ScanRange, const char*>> readRange() const;
+    std::optional<RangeVerdict> readRange() const;
     bool thorough() const;
     // The "Start Sector :" and "End Sector  :" boxes, as a chosen partition fills them.
     void setReadOnlyRange(std::uint64_t start, std::uint64_t end);

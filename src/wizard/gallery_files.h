@@ -1,8 +1,16 @@
 // What the gallery's pictures can become: a copy opened with the desktop's application, or
 // files saved into the destination folder. Both read the picture's sectors again from the
 // searched disk (the gallery keeps no picture bytes) and never write onto that disk.
+//
+// The pictures are taken from the gallery as values (name, first sector, length) when the
+// user asks, before any dialog opens: the gallery goes on growing behind a modal dialog while
+// a search runs, and is emptied by Back. The copying runs on a worker through the saving step
+// of the engine; its progress arrives by queued signal, so no event loop runs inside it.
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -10,13 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "controls/thumbnail_model.h"
 #include "core/sector_source.h"
+#include "results/save_step.h"
 
+class QProgressDialog;
 class QWidget;
 
 namespace qvx {
 
+class StepWorker;
+class ThumbnailModel;
 class UserPrompts;
 
 // The disk a search read: where its pictures are read again from.
@@ -25,29 +36,49 @@ struct SearchedDisk {
     std::shared_ptr<SectorSource> source;
 };
 
-class GalleryFiles {
+class GalleryFiles : public QObject {
+    Q_OBJECT
+
   public:
-    explicit GalleryFiles(UserPrompts& prompts) : prompts_(prompts) {}
+    // Message boxes and the progress window appear over `window`.
+    GalleryFiles(UserPrompts& prompts, QWidget* window);
+    ~GalleryFiles() override;
+
+    // The pictures in the given rows (rows outside the gallery are left out), as values.
+    static std::vector<SaveItem> picturesAt(const ThumbnailModel& gallery, const QList<int>& rows);
 
     // Copies the picture into `workingFolder` as the next numbered copy (QVXC0.jpg, QVXC1.jpg,
-    // ...) and hands the copy to the desktop. A failure is told in a message box.
-    void open(QWidget* parent, const SearchedDisk& disk, const ThumbnailItem& picture,
-              const QString& workingFolder);
+    // ...) and hands the copy to the desktop when it is written. A failure is told in a
+    // message box.
+    void open(const SearchedDisk& disk, SaveItem picture, const QString& workingFolder);
 
-    // Saves the pictures under their names into `folder` (created when missing), each cut at
-    // its real end. False, after a message box, when the folder is refused or a file cannot
-    // be written; the pictures saved before stay.
-    bool save(QWidget* parent, const SearchedDisk& disk,
-              const std::vector<const ThumbnailItem*>& pictures, const QString& folder);
+    // Starts saving the pictures under their names into `folder` (made when missing), each cut
+    // at its real end; the end brings a summary message (saved, renamed, failed, where). False,
+    // after a message box, when the folder is refused or a saving runs already.
+    bool save(const SearchedDisk& disk, std::vector<SaveItem> pictures, const QString& folder);
+
+    bool saving() const;
+    // Stops any copying and waits for it (the window is going away).
+    void stopAndWait();
 
     // The number the next opened copy gets.
     std::uint32_t openCounter() const { return openCounter_; }
 
+  signals:
+    // A saving started, or it ended (and its summary was shown).
+    void savingChanged(bool saving);
+    // An opened copy was handed to the desktop.
+    void opened(const QString& file);
+
   private:
-    // The folder, made if missing, when files may be written there; else a message box.
-    bool prepareFolder(QWidget* parent, const SearchedDisk& disk, const QString& folder);
+    // The folder, when files found on `disk` may be written there; else a message box.
+    bool allowed(const SearchedDisk& disk, const QString& folder);
+    void onSaved(Result<SaveOutcome> outcome);
 
     UserPrompts& prompts_;
+    QWidget* window_;
+    StepWorker* saver_;
+    QPointer<QProgressDialog> progress_;
     std::uint32_t openCounter_ = 0;
 };
 

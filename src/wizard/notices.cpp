@@ -82,7 +82,7 @@ CDestinationNotice::CDestinationNotice(QWidget* parent) : QDialog(parent) {
     setFixedWidth(560);
 }
 
-CMsgStand::CMsgStand(QWidget* parent) : QDialog(parent) {
+CMsgStand::CMsgStand(QWidget* parent, const QString& unreadableNote) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(texts::kAppTitle));
     usePageBackground(this);
     auto* done = textLabel(texts::kCompletionDone, this);
@@ -103,6 +103,11 @@ CMsgStand::CMsgStand(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(done);
+    if (!unreadableNote.isEmpty()) {
+        auto* note = new QLabel(unreadableNote, this);
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     layout->addWidget(textLabel(texts::kCompletionAdvice, this));
     layout->addWidget(textLabel(texts::kCompletionPoint1, this));
     layout->addWidget(textLabel(texts::kCompletionPoint2, this));

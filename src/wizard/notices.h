@@ -16,12 +16,13 @@ class CDestinationNotice : public QDialog {
     explicit CDestinationNotice(QWidget* parent = nullptr);
 };
 
-// Shown when a search ends, finished or stopped; "OK" closes it.
+// Shown when a search ends, finished or stopped; "OK" closes it. `unreadableNote`, when not
+// empty, says under the first line how many sectors could not be read.
 class CMsgStand : public QDialog {
     Q_OBJECT
 
   public:
-    explicit CMsgStand(QWidget* parent = nullptr);
+    explicit CMsgStand(QWidget* parent = nullptr, const QString& unreadableNote = {});
 };
 
 }  // namespace qvx

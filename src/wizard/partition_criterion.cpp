@@ -2,21 +2,38 @@
 
 #include <QPushButton>
 
+#include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_reader.h"
 #include "partitions/partition_texts.h"
 #include "wizard/partition_panel.h"
-#include "wizard/partition_search_worker.h"
+#include "wizard/step_worker.h"
 #include "wizard/user_prompts.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
+namespace {
+
+// The lost-partition search as the worker runs it. It works on its own copy of the disk's
+// partition list, so the window's list is only ever changed on the window's thread, one whole
+// partition at a time.
+StepWorker::Step<PartitionEntry, PartitionSearchOutcome> partitionSearchStep(
+    std::shared_ptr<SectorSource> source, PartitionSearchRequest request,
+    DiskPartitionTable listed) {
+    return [source = std::move(source), request, listed = std::move(listed)](
+               StepReports<PartitionEntry>& reports, std::stop_token stop) mutable {
+        return searchLostPartitions(*source, request, listed, reports.observer(), stop,
+                                    [&](const PartitionEntry& entry) { reports.found(entry); });
+    };
+}
+
+}  // namespace
 
 PartitionCriterion::PartitionCriterion(PartitionPanel& panel, UserPrompts& prompts, QWidget* window)
     : QObject(window),
       panel_(panel),
       prompts_(prompts),
       window_(window),
-      worker_(new PartitionSearchWorker(this)) {
+      worker_(new StepWorker(this)) {
     connect(&panel_, &PartitionPanel::partitionChosen, this, [this](std::size_t index) {
         if (index < partitions_.count()) {
             const PartitionEntry& entry = partitions_.entries()[index];
@@ -26,12 +43,7 @@ PartitionCriterion::PartitionCriterion(PartitionPanel& panel, UserPrompts& promp
     connect(panel_.searchMoreButton(), &QPushButton::clicked, this,
             &PartitionCriterion::searchMore);
     connect(panel_.stopButton(), &QPushButton::clicked, this, &PartitionCriterion::askToStop);
-    connect(worker_, &PartitionSearchWorker::partitionFound, this,
-            &PartitionCriterion::onPartitionFound);
-    connect(worker_, &PartitionSearchWorker::progressChanged, &panel_,
-            &PartitionPanel::showProgress);
-    connect(worker_, &PartitionSearchWorker::finished, this,
-            [this] { endSearch(texts::kSelectPartitionStatus); });
+    connect(worker_, &StepWorker::progressChanged, &panel_, &PartitionPanel::showProgress);
 }
 
 void PartitionCriterion::setDisk(std::shared_ptr<SectorSource> source, std::size_t diskNumber,
@@ -73,7 +85,16 @@ void PartitionCriterion::startSearch() {
     }
     panel_.showSearching(true);
     emit searchingChanged(true);
-    worker_->start({source_, {geometry_, panel_.deepSearch()}, partitions_});
+    // Partitions found that are listed already are not listed twice, and new ones are
+    // numbered on from the list.
+    worker_->start<PartitionEntry, PartitionSearchOutcome>(
+        partitionSearchStep(source_, {geometry_, panel_.deepSearch()}, partitions_),
+        [this](std::vector<PartitionEntry> found) {
+            for (const PartitionEntry& entry : found) {
+                onPartitionFound(entry);
+            }
+        },
+        [this](const PartitionSearchOutcome&) { endSearch(texts::kSelectPartitionStatus); });
 }
 
 void PartitionCriterion::searchMore() {
@@ -92,13 +113,13 @@ void PartitionCriterion::askToStop() {
     if (!prompts_.ask(window_, question) || !worker_->isRunning()) {
         return;
     }
-    worker_->stop();
+    worker_->forget();
     endSearch(texts::kSectorsInPartitionStatus);
 }
 
 void PartitionCriterion::leave() {
     const bool wasSearching = worker_->isRunning();
-    worker_->stop();
+    worker_->forget();
     listShown_ = false;
     if (wasSearching) {
         panel_.showSearching(false);

@@ -22,7 +22,7 @@ class QWidget;
 namespace qvx {
 
 class PartitionPanel;
-class PartitionSearchWorker;
+class StepWorker;
 class UserPrompts;
 
 class PartitionCriterion : public QObject {
@@ -69,7 +69,7 @@ class PartitionCriterion : public QObject {
     PartitionPanel& panel_;
     UserPrompts& prompts_;
     QWidget* window_;
-    PartitionSearchWorker* worker_;
+    StepWorker* worker_;
     std::shared_ptr<SectorSource> source_;
     std::size_t diskNumber_ = 0;
     ChsGeometry geometry_;

@@ -28,7 +28,7 @@ std::optional<std::int64_t> readSectorBox(std::string_view text) {
     return value;
 }
 
-std::variant<ScanRange, const char*> checkScanRange(const RangeBoxes& boxes) {
+RangeVerdict checkScanRange(const RangeBoxes& boxes) {
     const auto start = readSectorBox(boxes.start);
     const auto end = readSectorBox(boxes.end);
     const auto minimum =

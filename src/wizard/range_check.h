@@ -28,9 +28,12 @@ struct RangeBoxes {
     std::optional<std::string_view> maximum;
 };
 
-// The range, or the message that refuses it (one of the texts in wizard_texts.h). Checked in
-// this order: every box holds an integer; end not above the maximum; start not below the
-// minimum; end above start.
-std::variant<ScanRange, const char*> checkScanRange(const RangeBoxes& boxes);
+// The range Next accepts, or the message that refuses it (one of the texts in
+// wizard_texts.h). A view, so that a refusal compares by its text.
+using RangeVerdict = std::variant<ScanRange, std::string_view>;
+
+// Checked in this order: every box holds an integer; end not above the maximum; start not
+// below the minimum; end above start.
+RangeVerdict checkScanRange(const RangeBoxes& boxes);
 
 }  // namespace qvx

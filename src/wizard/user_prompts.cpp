@@ -35,8 +35,8 @@ void DesktopPrompts::destinationNotice(QWidget* parent) {
     CDestinationNotice(parent).exec();
 }
 
-void DesktopPrompts::completionNotice(QWidget* parent) {
-    CMsgStand(parent).exec();
+void DesktopPrompts::completionNotice(QWidget* parent, const QString& unreadableNote) {
+    CMsgStand(parent, unreadableNote).exec();
 }
 
 void DesktopPrompts::aboutBox(QWidget* parent) {

@@ -25,9 +25,9 @@ class UserPrompts {
     // A disk image file, or empty when the user cancelled.
     virtual QString chooseDiskImage(QWidget* parent) = 0;
     // The modal notices: the one shown before the destination is chosen, the one that ends
-    // every search, and the About box.
+    // every search (with how many sectors could not be read, when any), and the About box.
     virtual void destinationNotice(QWidget* parent) = 0;
-    virtual void completionNotice(QWidget* parent) = 0;
+    virtual void completionNotice(QWidget* parent, const QString& unreadableNote) = 0;
     virtual void aboutBox(QWidget* parent) = 0;
     // Hands a file, folder or web page to the desktop's default application.
     virtual void open(const QUrl& url) = 0;
@@ -42,7 +42,7 @@ class DesktopPrompts final : public UserPrompts {
                          const QString& startFolder) override;
     QString chooseDiskImage(QWidget* parent) override;
     void destinationNotice(QWidget* parent) override;
-    void completionNotice(QWidget* parent) override;
+    void completionNotice(QWidget* parent, const QString& unreadableNote) override;
     void aboutBox(QWidget* parent) override;
     void open(const QUrl& url) override;
 };

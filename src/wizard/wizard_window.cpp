@@ -1,5 +1,6 @@
 #include "wizard/wizard_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +27,9 @@
 #include "wizard/partition_criterion.h"
 #include "wizard/partition_notice_gate.h"
 #include "wizard/partition_panel.h"
+#include "wizard/picture_search_step.h"
 #include "wizard/search_panel.h"
-#include "wizard/search_worker.h"
+#include "wizard/step_worker.h"
 #include "wizard/user_prompts.h"
 #include "wizard/wizard_texts.h"
 
@@ -49,7 +51,6 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
       setup_(std::move(setup)),
       ownPrompts_(desktopPromptsUnless(setup_.prompts)),
       prompts_(setup_.prompts != nullptr ? setup_.prompts : ownPrompts_.get()),
-      galleryFiles_(*prompts_),
       noticeGate_(std::make_shared<PartitionNoticeGate>()),
       menu_(new QMenuBar(this)),
       diskPanel_(new DiskPanel(this)),
@@ -61,7 +62,8 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
       back_(new QPushButton(qs(texts::kBack), this)),
       next_(new QPushButton(qs(texts::kNext), this)),
       status_(new QLabel(this)),
-      worker_(new SearchWorker(this)) {
+      worker_(new StepWorker(this)),
+      galleryFiles_(new GalleryFiles(*prompts_, this)) {
     if (!setup_.listDisks) {
         setup_.listDisks = [](const std::vector<std::string>& images) {
             return listSystemDisks(images);
@@ -191,26 +193,26 @@ void CChildDialogExDemoDlg::connectControls() {
     connect(gallery, &CThumbsListCtrl::saveAllRequested, this,
             &CChildDialogExDemoDlg::OnSaveAllPictures);
 
-    connect(worker_, &SearchWorker::textChanged, this,
-            [this](TextField field, const QString& text) {
-                if (field == TextField::StatusLine) {
-                    setStatusLine(text);
-                } else {
-                    searchPanel_->showText(field, text);
-                }
-            });
-    connect(worker_, &SearchWorker::progressChanged, searchPanel_, &SearchPanel::showProgress);
-    connect(worker_, &SearchWorker::picturesFound, this, [this](std::vector<ThumbnailItem> items) {
-        searchPanel_->gallery()->addThumbnails(std::move(items));
+    connect(worker_, &StepWorker::textChanged, this, [this](TextField field, const QString& text) {
+        if (field == TextField::StatusLine) {
+            setStatusLine(text);
+        } else {
+            searchPanel_->showText(field, text);
+        }
     });
-    connect(worker_, &SearchWorker::finished, this, &CChildDialogExDemoDlg::onSearchFinished);
+    connect(worker_, &StepWorker::progressChanged, searchPanel_, &SearchPanel::showProgress);
+    // One saving at a time: its progress window stays open beside the gallery.
+    connect(galleryFiles_, &GalleryFiles::savingChanged, this, [gallery](bool saving) {
+        gallery->saveAction()->setEnabled(!saving);
+        gallery->saveAllAction()->setEnabled(!saving);
+    });
 }
 
 CChildDialogExDemoDlg::~CChildDialogExDemoDlg() {
     ReaderContext::process().errorReport.set({});
     ReaderContext::process().unreadablePartitionTableNotice.set({});
-    // The search thread reads the tables, members that go before the worker (a child) would.
     worker_->stopAndWait();
+    galleryFiles_->stopAndWait();
 }
 
 bool CChildDialogExDemoDlg::searchRunning() const {
@@ -290,16 +292,19 @@ void CChildDialogExDemoDlg::OnOpenDiskImage() {
 }
 
 bool CChildDialogExDemoDlg::loadSignatureTables() {
-    generalTable_.clear();
-    thoroughTable_.clear();
+    // New tables each time: a search that was forgotten may still read the ones it was given.
+    auto general = std::make_shared<SignatureTable>();
+    auto thorough = std::make_shared<SignatureTable>();
     bool loaded = true;
-    for (auto [file, table] : {std::pair{kGeneralTableFile, &generalTable_},
-                               std::pair{kThoroughTableFile, &thoroughTable_}}) {
+    for (auto [file, table] : {std::pair{kGeneralTableFile, general.get()},
+                               std::pair{kThoroughTableFile, thorough.get()}}) {
         if (auto status = loadSignatureTable(dataFile(file), *table); !status) {
             prompts_->message(this, QString::fromStdString(status.error().message));
             loaded = false;
         }
     }
+    generalTable_ = std::move(general);
+    thoroughTable_ = std::move(thorough);
     return loaded;
 }
 
@@ -358,8 +363,9 @@ void CChildDialogExDemoDlg::OnNext() {
         return;
     }
     if (const auto checked = criteriaPanel_->readRange()) {
-        if (const auto* refusal = std::get_if<const char*>(&*checked)) {
-            prompts_->message(this, qs(*refusal));
+        if (const auto* refusal = std::get_if<std::string_view>(&*checked)) {
+            prompts_->message(
+                this, QString::fromUtf8(refusal->data(), static_cast<qsizetype>(refusal->size())));
             return;
         }
         scanRange_ = std::get<ScanRange>(*checked);
@@ -384,10 +390,15 @@ void CChildDialogExDemoDlg::startSearch(ScanRange range) {
     request.source = searchedDisk_.source;
     request.range =
         SectorRange{static_cast<std::uint64_t>(range.start), static_cast<std::uint64_t>(range.end)};
-    request.general = &generalTable_;
-    request.thorough = criteriaPanel_->thorough() ? &thoroughTable_ : nullptr;
+    request.general = generalTable_;
+    request.thorough = criteriaPanel_->thorough() ? thoroughTable_ : nullptr;
     request.decodeThreads = setup_.decodeThreads;
-    worker_->start(std::move(request));
+    worker_->start<ThumbnailItem, SearchEnd>(
+        pictureSearchStep(std::move(request)),
+        [this](std::vector<ThumbnailItem> items) {
+            searchPanel_->gallery()->addThumbnails(std::move(items));
+        },
+        [this](const SearchEnd& end) { onSearchFinished(end); });
 }
 
 void CChildDialogExDemoDlg::OnStopSearch() {
@@ -398,11 +409,11 @@ void CChildDialogExDemoDlg::OnStopSearch() {
     worker_->requestStop();
 }
 
-void CChildDialogExDemoDlg::onSearchFinished() {
+void CChildDialogExDemoDlg::onSearchFinished(const SearchEnd& end) {
     searchPanel_->endSearch();
     back_->setEnabled(true);
     setStatusLine(qs(texts::kSearchDoneStatus));
-    prompts_->completionNotice(this);
+    prompts_->completionNotice(this, QString::fromStdString(end.unreadableText));
     emit searchEnded();
 }
 
@@ -457,27 +468,23 @@ void CChildDialogExDemoDlg::OnOpenContainingFolder() {
     }
 }
 
-std::vector<const ThumbnailItem*> CChildDialogExDemoDlg::picturesAt(const QList<int>& rows) const {
-    const ThumbnailModel* model = searchPanel_->gallery()->thumbnails();
-    std::vector<const ThumbnailItem*> pictures;
-    for (const int row : rows) {
-        if (row >= 0 && row < model->count()) {
-            pictures.push_back(&model->item(row));
-        }
-    }
-    return pictures;
-}
-
 void CChildDialogExDemoDlg::OnOpenPicture(int row) {
-    const auto pictures = picturesAt({row});
+    auto pictures = GalleryFiles::picturesAt(*searchPanel_->gallery()->thumbnails(), {row});
     if (page_ != SearchPage || pictures.empty()) {
         return;
     }
-    galleryFiles_.open(this, searchedDisk_, *pictures.front(), logFolder_);
+    galleryFiles_->open(searchedDisk_, std::move(pictures.front()), logFolder_);
 }
 
-void CChildDialogExDemoDlg::savePictures(const std::vector<const ThumbnailItem*>& pictures) {
-    if (page_ != SearchPage || pictures.empty()) {
+// The pictures are taken as values before the destination notice and the folder chooser run
+// their event loops, during which a running search goes on adding to the gallery.
+void CChildDialogExDemoDlg::savePictures(const QList<int>& rows) {
+    if (page_ != SearchPage || galleryFiles_->saving()) {
+        return;
+    }
+    auto pictures = GalleryFiles::picturesAt(*searchPanel_->gallery()->thumbnails(), rows);
+    const SearchedDisk disk = searchedDisk_;
+    if (pictures.empty()) {
         return;
     }
     if (criteriaPanel_->destination().trimmed().isEmpty()) {
@@ -487,11 +494,11 @@ void CChildDialogExDemoDlg::savePictures(const std::vector<const ThumbnailItem*>
     if (folder.isEmpty()) {
         return;
     }
-    galleryFiles_.save(this, searchedDisk_, pictures, folder);
+    galleryFiles_->save(disk, std::move(pictures), folder);
 }
 
 void CChildDialogExDemoDlg::OnSavePictures(const QList<int>& rows) {
-    savePictures(picturesAt(rows));
+    savePictures(rows);
 }
 
 void CChildDialogExDemoDlg::OnSaveAllPictures() {
@@ -499,7 +506,7 @@ void CChildDialogExDemoDlg::OnSaveAllPictures() {
     for (int row = 0; row < searchPanel_->gallery()->thumbnails()->count(); ++row) {
         rows.append(row);
     }
-    savePictures(picturesAt(rows));
+    savePictures(rows);
 }
 
 void CChildDialogExDemoDlg::OnExit() {
@@ -516,7 +523,7 @@ void CChildDialogExDemoDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     exitConfirmed_ = true;
-    worker_->requestStop();
+    worker_->forget();
     partitions_->leave();
     event->accept();
 }

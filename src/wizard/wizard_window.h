@@ -4,7 +4,7 @@
 //   page 0 (disk)     --Next-->  page 1 (criteria)  --Next-->  page 4 (search, gallery)
 //          <--Back--                      <--Back-- (after the search ended)
 //
-// The search runs on a worker thread (SearchWorker); the window only shows what it reports.
+// The search runs on a worker thread (StepWorker); the window only shows what it reports.
 #pragma once
 
 #include <QSet>
@@ -36,7 +36,8 @@ class DiskPanel;
 class PartitionCriterion;
 class PartitionNoticeGate;
 class SearchPanel;
-class SearchWorker;
+class StepWorker;
+struct SearchEnd;
 class UserPrompts;
 
 // What the wizard is given from outside: where disks, tables and the guide come from, and who
@@ -80,7 +81,7 @@ class CChildDialogExDemoDlg : public QWidget {
     QPushButton* helpButton() const { return help_; }
     QPushButton* aboutButton() const { return about_; }
     QMenuBar* menu() const { return menu_; }
-    GalleryFiles& galleryFiles() { return galleryFiles_; }
+    GalleryFiles& galleryFiles() { return *galleryFiles_; }
 
   public slots:
     void OnNext();
@@ -112,11 +113,10 @@ class CChildDialogExDemoDlg : public QWidget {
     void leaveDiskPage();
     void showUnreadableTableNotice();
     void startSearch(ScanRange range);
-    void onSearchFinished();
+    void onSearchFinished(const SearchEnd& end);
     void setStatusLine(const QString& text);
     bool loadSignatureTables();
-    std::vector<const ThumbnailItem*> picturesAt(const QList<int>& rows) const;
-    void savePictures(const std::vector<const ThumbnailItem*>& pictures);
+    void savePictures(const QList<int>& rows);
     std::filesystem::path dataFile(std::string_view name) const;
 
     WizardSetup setup_;
@@ -128,9 +128,8 @@ class CChildDialogExDemoDlg : public QWidget {
     ScanRange scanRange_;
     QString logFolder_;
     SearchedDisk searchedDisk_;
-    SignatureTable generalTable_;
-    SignatureTable thoroughTable_;
-    GalleryFiles galleryFiles_;
+    std::shared_ptr<const SignatureTable> generalTable_;
+    std::shared_ptr<const SignatureTable> thoroughTable_;
     bool exitConfirmed_ = false;
     QSet<QString> reportedErrors_;
     // Shared with the sector reader's failure hook, which may outlive a call into the window.
@@ -146,7 +145,8 @@ class CChildDialogExDemoDlg : public QWidget {
     QPushButton* back_;
     QPushButton* next_;
     QLabel* status_;
-    SearchWorker* worker_;
+    StepWorker* worker_;
+    GalleryFiles* galleryFiles_;
 };
 
 }  // namespace qvx

@@ -40,7 +40,7 @@ TEST(CheckScanRange, AcceptsOrRefusesWithTheMessageOfTheFirstFault) {
         const char* end;
         std::optional<std::string_view> minimum;
         std::optional<std::string_view> maximum;
-        std::variant<ScanRange, const char*> verdict;
+        RangeVerdict verdict;
     };
     const Case cases[] = {
         {"0", "1000", "0", "1000", ScanRange{0, 1000}},  // End equal to Max

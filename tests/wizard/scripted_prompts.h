@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "wizard/user_prompts.h"
@@ -25,8 +26,17 @@ class ScriptedPrompts final : public UserPrompts {
         return folderToChoose;
     }
     QString chooseDiskImage(QWidget*) override { return imageToChoose; }
-    void destinationNotice(QWidget*) override { ++destinationNotices; }
-    void completionNotice(QWidget*) override { ++completionNotices; }
+    void destinationNotice(QWidget*) override {
+        ++destinationNotices;
+        // A real notice runs an event loop of its own until the user closes it.
+        if (whileDestinationNoticeIsOpen) {
+            whileDestinationNoticeIsOpen();
+        }
+    }
+    void completionNotice(QWidget*, const QString& unreadableNote) override {
+        ++completionNotices;
+        completionNotes.push_back(unreadableNote);
+    }
     void aboutBox(QWidget*) override { ++aboutBoxes; }
     void open(const QUrl& url) override { opened.push_back(url); }
 
@@ -36,12 +46,15 @@ class ScriptedPrompts final : public UserPrompts {
     bool answerYes = false;
     QString folderToChoose;
     QString imageToChoose;
+    // Runs inside destinationNotice(), as the events a real notice handles would.
+    std::function<void()> whileDestinationNoticeIsOpen;
 
     QStringList messages;
     QStringList questions;
     QStringList folderTitles;
     int destinationNotices = 0;
     int completionNotices = 0;
+    QStringList completionNotes;  // what each completion notice said of unreadable sectors
     int aboutBoxes = 0;
     std::vector<QUrl> opened;
 };

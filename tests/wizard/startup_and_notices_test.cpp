@@ -73,6 +73,13 @@ TEST(Notices, ShowTheirTextsInReadingOrder) {
                         texts::kCompletionPoint2, texts::kCompletionSupport,
                         texts::kCompletionFurther, texts::kContactLink, texts::kOk}));
     EXPECT_EQ(completion.windowTitle(), "QVX - Vorlane");
+    // Sectors that could not be read are told right under the first line.
+    const QString unreadable = QStringLiteral("3 sectors could not be read.");
+    CMsgStand withUnreadable(nullptr, unreadable);
+    const QStringList told = visibleTexts(withUnreadable);
+    ASSERT_GE(told.size(), 2);
+    EXPECT_EQ(told[1], unreadable);
+    EXPECT_EQ(told.size(), visibleTexts(completion).size() + 1);
 
     CDestinationNotice destination;
     EXPECT_EQ(visibleTexts(destination),

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "controls/range_slider.h"
@@ -216,24 +217,35 @@ TEST_F(WizardFlow, WalksFromTheDiskToTheGalleryAndBackForASecondSearch) {
     EXPECT_TRUE(search->openFolderButton()->isVisible());
     EXPECT_TRUE(search->gallery()->isVisible());
 
-    // A double click opens a numbered copy from the log folder.
+    // A double click opens a numbered copy from the log folder; a second open right after it
+    // does not cut the first one short.
     auto* gallery = search->gallery();
     QCoreApplication::processEvents();
     const QPoint first = gallery->visualRect(model->index(0)).center();
     QTest::mouseClick(gallery->viewport(), Qt::LeftButton, {}, first);
     QTest::mouseDClick(gallery->viewport(), Qt::LeftButton, {}, first);
-    EXPECT_EQ(test::readFileBytes(logFolder / "QVXC0.jpg"), card.general[0].bytes);
-    ASSERT_FALSE(prompts.opened.empty());
-    EXPECT_EQ(prompts.opened.back(), QUrl::fromLocalFile(fileOf(logFolder / "QVXC0.jpg")));
     wizard->OnOpenPicture(5);
+    test::processEventsUntil([&] { return prompts.opened.size() == 2; });
+    EXPECT_EQ(test::readFileBytes(logFolder / "QVXC0.jpg"), card.general[0].bytes);
     EXPECT_EQ(test::readFileBytes(logFolder / "QVXC1.bmp"), card.thorough[2].bytes);
+    const std::vector<QUrl> openedCopies{QUrl::fromLocalFile(fileOf(logFolder / "QVXC0.jpg")),
+                                         QUrl::fromLocalFile(fileOf(logFolder / "QVXC1.bmp"))};
+    EXPECT_TRUE(std::is_permutation(prompts.opened.begin(), prompts.opened.end(),
+                                    openedCopies.begin(), openedCopies.end()));
 
-    // Save All with no destination asks for one first, with the notice.
+    // Save All with no destination asks for one first, with the notice; the saving ends with
+    // its summary.
+    const auto savingSummary = [&] {
+        test::processEventsUntil([&] { return !prompts.messages.isEmpty(); });
+        return prompts.takeMessages();
+    };
     prompts.folderToChoose = fileOf(dir / "saved");
     gallery->saveAllAction()->trigger();
     EXPECT_EQ(prompts.destinationNotices, 1);
     EXPECT_EQ(prompts.folderTitles, QStringList{qs(texts::kDestinationBrowserTitle)});
     EXPECT_EQ(criteria->destination(), prompts.folderToChoose);
+    EXPECT_EQ(savingSummary(),
+              QStringList{QStringLiteral("Saved 6 of 6 files in %1.").arg(fileOf(dir / "saved"))});
     for (const auto& picture : all) {
         EXPECT_EQ(test::readFileBytes(dir / "saved" / picture.name.toStdString()), picture.bytes)
             << picture.name.toStdString();
@@ -242,8 +254,18 @@ TEST_F(WizardFlow, WalksFromTheDiskToTheGalleryAndBackForASecondSearch) {
     criteria->setDestination(fileOf(dir / "one"));
     gallery->selectionModel()->select(model->index(1), QItemSelectionModel::ClearAndSelect);
     gallery->saveAction()->trigger();
+    EXPECT_EQ(savingSummary(),
+              QStringList{QStringLiteral("Saved 1 of 1 files in %1.").arg(fileOf(dir / "one"))});
     EXPECT_EQ(QDir(fileOf(dir / "one")).entryList(QDir::Files), QStringList{"VOKA00002.png"});
-    EXPECT_TRUE(prompts.takeMessages().isEmpty());
+    // Saved again into the same folder, the picture gets a numbered name beside the first.
+    gallery->saveAction()->trigger();
+    const QStringList again = savingSummary();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_TRUE(again[0].startsWith(QStringLiteral("Saved 1 of 1 files in %1.\n1 file had a name "
+                                                   "that was taken")
+                                        .arg(fileOf(dir / "one"))))
+        << again[0].toStdString();
+    EXPECT_EQ(QDir(fileOf(dir / "one")).entryList(QDir::Files).size(), 2);
 
     click(search->openFolderButton());
     EXPECT_EQ(prompts.opened.back(), QUrl::fromLocalFile(fileOf(dir / "one")));
@@ -288,16 +310,15 @@ TEST_F(WizardFlow, KeepsSectorNumbersOfDisksAbove2TiBWhole) {
     CriteriaPanel* criteria = wizard->criteriaPanel();
     const QString total = QString::number(sectors);
     EXPECT_EQ(criteria->endBox()->text(), total);
-    EXPECT_EQ(
-        criteria->readRange(),
-        (std::variant<ScanRange, const char*>(ScanRange{0, static_cast<std::int64_t>(sectors)})));
+    EXPECT_EQ(criteria->readRange(),
+              (RangeVerdict(ScanRange{0, static_cast<std::int64_t>(sectors)})));
     click(criteria->sectorRangeButton());
     EXPECT_EQ(criteria->maxBox()->text(), total);
     EXPECT_EQ(criteria->slider()->rightInt64(), static_cast<std::int64_t>(sectors));
     typeInto(criteria->rangeStartBox(), "4294967296");
     EXPECT_EQ(criteria->slider()->leftInt64(), 4294967296);
-    EXPECT_EQ(criteria->readRange(), (std::variant<ScanRange, const char*>(ScanRange{
-                                         4294967296, static_cast<std::int64_t>(sectors)})));
+    EXPECT_EQ(criteria->readRange(),
+              (RangeVerdict(ScanRange{4294967296, static_cast<std::int64_t>(sectors)})));
 }
 
 TEST_F(WizardFlow, ExitAndCloseAskFirstAndAboutAndHelpAnswer) {

@@ -1,0 +1,37 @@
+// The picture search as the wizard's worker runs it: the carving passes over the chosen range,
+// each finished picture turned into a gallery item (name, thumbnail, where it lies) on the
+// search's threads, so that the window only adds items.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "carving/carving_pass.h"
+#include "carving/signature_table.h"
+#include "controls/thumbnail_model.h"
+#include "core/sector_source.h"
+#include "wizard/step_worker.h"
+
+namespace qvx {
+
+struct SearchRequest {
+    std::shared_ptr<SectorSource> source;  // the chosen disk, read through the sector reader
+    SectorRange range;
+    // The search's own tables: a stopped search may outlive the window's next loading.
+    std::shared_ptr<const SignatureTable> general;
+    std::shared_ptr<const SignatureTable> thorough;  // null: the General pass only
+    unsigned decodeThreads = 0;                      // 0: one per core
+};
+
+struct SearchEnd {
+    // The user's Stop ended it early (or it ran out of memory keeping thumbnails, which ends
+    // it the same way: what was handed over stays).
+    bool stopped = true;
+    std::uint64_t unreadableSectors = 0;
+    std::string unreadableText;  // a sentence for the user; empty when every sector was read
+};
+
+StepWorker::Step<ThumbnailItem, SearchEnd> pictureSearchStep(SearchRequest request);
+
+}  // namespace qvx
