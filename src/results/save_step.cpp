@@ -69,6 +69,10 @@ Status copyExtent(SectorSource& source, const SectorExtent& extent, OutputFile& 
         const auto count = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(kRunSectors, sectors - written / kSectorSize));
         readRun(source, sector, count, buffer, unreadable);
+        if (const auto gone = unreadable.stoppedAnsweringAt()) {
+            return Error{ErrorCode::ReadFailed,
+                         fmt::format("The disk stopped answering at sector {}.", *gone), *gone};
+        }
         const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
             std::uint64_t{count} * kSectorSize, extent.byteLength - written));
         if (auto status = file.write(ByteSpan(buffer.data(), bytes)); !status) {
@@ -176,6 +180,9 @@ Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
             outcome.noted.push_back(report);
         }
         sink.found(std::move(report));
+        if (outcome.step.unreadable.stoppedAnsweringAt()) {
+            break;  // every file after this one would be read as zeros
+        }
     }
     return outcome;
 }
@@ -202,10 +209,14 @@ std::string saveSummary(const SaveOutcome& outcome) {
             }
         }
     }
+    const std::size_t left = outcome.planned - outcome.saved - outcome.failed;
     if (outcome.step.stopped) {
-        const std::size_t left = outcome.planned - outcome.saved - outcome.failed;
         text +=
             fmt::format("\nStopped: {} {} not saved.", left, left == 1 ? "file was" : "files were");
+    } else if (const auto gone = outcome.step.unreadable.stoppedAnsweringAt()) {
+        text += fmt::format(
+            "\nThe saving ended early: the disk stopped answering at sector {}; {} {} not saved.",
+            *gone, left, left == 1 ? "file was" : "files were");
     }
     if (const std::uint64_t n = outcome.step.unreadable.count(); n > 0) {
         text += fmt::format("\n{} {} could not be read; {} saved as zeros.", n,

@@ -76,7 +76,8 @@ struct SaveOutcome {
 // Saves the plan's files in plan order, reading them from `source`. Reports every file to
 // `sink` as it is done; progress (share of the bytes, bar text "Completed ") and
 // "Files  n of m" (ProgressLabel) to `observer`. A file that cannot be saved is reported and
-// the next one is tried. An Error when the destination cannot be opened or written at all.
+// the next one is tried, unless the disk stopped answering (the outcome's unreadable sectors
+// say where): then the saving ends there. An Error when the destination cannot be opened.
 [[nodiscard]] Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
                                             FoundSink<SaveReport>& sink, EngineObserver& observer,
                                             std::stop_token stop = {});

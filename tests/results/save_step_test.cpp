@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory_sector_source.h"
+#include "fixtures/faulty_source.h"
 #include "fixtures/read_file.h"
 #include "fixtures/temp_dir.h"
 
@@ -176,6 +177,30 @@ TEST(SaveFiles, GoesOnPastAFileThatCannotBeSavedAndSaysWhy) {
                                      "past.jpg: ", "bad/name: ", "1 sector could not be read"}) {
         EXPECT_NE(summary.find(expectedText), std::string::npos) << expectedText << "\n" << summary;
     }
+}
+
+TEST(SaveFiles, EndsWhenTheDiskStopsAnswering) {
+    test::TempDir dir;
+    MemorySectorSource disk(countingDisk(64));
+    test::FaultySource source(disk);
+    source.vanishAt(20);
+    const SavePlan plan{dir / "out",
+                        {{"before.jpg", SectorExtent{0, 10 * 512}, ""},
+                         {"across.jpg", SectorExtent{16, 8 * 512}, ""},
+                         {"after.jpg", SectorExtent{40, 512}, ""}}};
+
+    const auto saving = save(source, plan);
+    ASSERT_TRUE(saving.outcome) << saving.outcome.error().message;
+    EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{"before.jpg"});
+    ASSERT_EQ(saving.reports.size(), 2u) << "the file after is not tried";
+    ASSERT_TRUE(saving.reports[1].failure);
+    EXPECT_EQ(saving.reports[1].failure->code, ErrorCode::ReadFailed);
+    EXPECT_FALSE(saving.outcome->step.stopped);
+    EXPECT_EQ(saving.outcome->step.unreadable.stoppedAnsweringAt(), 16u);
+    const std::string summary = saveSummary(*saving.outcome);
+    EXPECT_NE(summary.find("the disk stopped answering at sector 16; 1 file was not saved."),
+              std::string::npos)
+        << summary;
 }
 
 // Stops the saving when a given sector is read, as the user's Cancel would mid-file.
