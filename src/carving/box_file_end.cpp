@@ -27,9 +27,9 @@ bool isTopLevelBox(ByteSpan bytes, std::size_t offset) {
 
 }  // namespace
 
-std::optional<std::size_t> boxFileEnd(ByteSpan bytes) {
+StructureWalk walkBoxFile(ByteSpan bytes) {
     if (!hasText(bytes, 4, "ftyp") && !hasText(bytes, 4, "jP  ")) {
-        return std::nullopt;
+        return {std::nullopt, bytes.size(), 0};
     }
     std::size_t pos = 0;
     for (std::size_t boxes = 0; boxes < kMostBoxes && fits(bytes, pos, kBoxHeader); ++boxes) {
@@ -38,11 +38,12 @@ std::optional<std::size_t> boxFileEnd(ByteSpan bytes) {
         }
         std::uint64_t size = be32(bytes, pos);
         if (size == 0) {
-            return std::nullopt;  // "to the end of the file": the end is not written down
+            // "To the end of the file": the end is not written down.
+            return {std::nullopt, bytes.size(), bytes.size()};
         }
         if (size == 1) {
             if (!fits(bytes, pos, kLargeBoxHeader)) {
-                return std::nullopt;
+                return {std::nullopt, bytes.size(), bytes.size()};
             }
             size = be64(bytes, pos + kBoxHeader);
             if (size < kLargeBoxHeader) {
@@ -52,11 +53,14 @@ std::optional<std::size_t> boxFileEnd(ByteSpan bytes) {
             break;
         }
         if (!fits(bytes.size(), pos, size)) {
-            return std::nullopt;  // cut short
+            return {std::nullopt, bytes.size(), pos + size};  // the bytes end inside this box
         }
         pos += size;
     }
-    return pos == 0 ? std::nullopt : std::optional<std::size_t>(pos);
+    if (pos == 0) {
+        return {std::nullopt, bytes.size(), 0};
+    }
+    return {pos, pos, pos};
 }
 
 }  // namespace qvx

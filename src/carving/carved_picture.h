@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ struct FinishedPicture {
     std::vector<std::byte> bytes;   // the collected sectors (a multiple of 512 bytes)
     std::string extension;          // the signature entry's extension, as in the table
     std::string remark;             // the signature entry's remark (what the entry is)
+    // How many of the bytes are the picture's: up to its end when its structure shows one,
+    // else up to where its structure stops being valid. Unset when nothing measured it.
+    std::optional<std::size_t> length;
+    // False when the picture's end was not found: it is kept cut where its structure stops
+    // being valid, and shown as incomplete.
+    bool complete = true;
 };
 
 // Receives every finished picture of a pass, in ItemIndex order, on the thread that runs the

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "carving/picture_end.h"
+#include "carving/picture_header.h"
 #include "carving/signature_matcher.h"
 
 namespace qvx {
@@ -31,18 +33,19 @@ std::string sectorsText(std::uint64_t cur, std::uint64_t end) {
     return fmt::format("Sectors  {} of {}", cur, end);
 }
 
-// One window of a pass: its first sector and how many sectors of it the source holds (a
-// window at or past the source's end holds none and ends the pass).
+// One window of a pass: its first sector and how many of its sectors are examined.
 struct Window {
     std::uint64_t first = 0;
     std::uint64_t sectors = 0;
 };
 
-// Sectors the source does not hold are neither asked for nor examined: the buffer would still
-// hold an earlier window's bytes there and find its pictures again. A source that cannot tell
-// its size (0) is asked for whole windows.
-Window windowAt(std::uint64_t first, std::uint64_t sourceSectors) {
-    std::uint64_t sectors = kCarvingWindowSectors;
+// The window at `first`, cut at the range's end (sectors past it belong to another search: a
+// neighbouring partition, or sectors the user left out) and at the source's end (the buffer
+// would still hold an earlier window's bytes there and find its pictures again). A source
+// that cannot tell its size (0) is asked up to the range's end. A window past the source's
+// end holds no sector and ends the pass.
+Window windowAt(std::uint64_t first, SectorRange range, std::uint64_t sourceSectors) {
+    std::uint64_t sectors = std::min<std::uint64_t>(kCarvingWindowSectors, range.end - first);
     if (sourceSectors != 0) {
         sectors = first >= sourceSectors ? 0 : std::min(sectors, sourceSectors - first);
     }
@@ -55,14 +58,44 @@ std::optional<Window> windowAfter(const Window& window, SectorRange range,
     if (range.end - window.first <= kCarvingWindowSectors) {
         return std::nullopt;
     }
-    return windowAt(window.first + kCarvingWindowSectors, sourceSectors);
+    return windowAt(window.first + kCarvingWindowSectors, range, sourceSectors);
 }
+
+// The pictures that an earlier pass over the same range found, as runs of sectors (ascending,
+// not overlapping), asked about sectors in ascending order.
+class EarlierPictures {
+  public:
+    explicit EarlierPictures(const std::vector<SectorRun>* runs) : runs_(runs) {}
+    // Whether `sector` is the first sector of one of them, or lies inside one.
+    bool starts(std::uint64_t sector) { return at(sector) == Where::Start; }
+    bool holds(std::uint64_t sector) { return at(sector) != Where::Outside; }
+
+  private:
+    enum class Where { Outside, Start, Inside };
+    Where at(std::uint64_t sector) {
+        if (runs_ == nullptr) {
+            return Where::Outside;
+        }
+        while (next_ < runs_->size() && (*runs_)[next_].end() <= sector &&
+               (*runs_)[next_].first < sector) {
+            ++next_;
+        }
+        if (next_ == runs_->size() || (*runs_)[next_].first > sector) {
+            return Where::Outside;
+        }
+        return (*runs_)[next_].first == sector ? Where::Start : Where::Inside;
+    }
+
+    const std::vector<SectorRun>* runs_;
+    std::size_t next_ = 0;
+};
 
 // The collection state of one run of a pass.
 class Collector {
   public:
-    Collector(PassKind kind, std::int32_t firstItemIndex, PictureSink& sink)
-        : kind_(kind), itemIndex_(firstItemIndex), sink_(sink) {}
+    Collector(PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
+              const std::vector<SectorRun>* earlier)
+        : kind_(kind), itemIndex_(firstItemIndex), sink_(sink), earlier_(earlier) {}
 
     // Examines the sectors of one window in disk order. `window` holds whole sectors; the
     // first is sector `firstSector` of the source.
@@ -72,12 +105,28 @@ class Collector {
         runLength_ = 0;
         for (std::size_t j = 0; j < sectors; ++j) {
             const ByteSpan sector = window.subspan(j * kSectorSize, kSectorSize);
-            const FileType* entry = matcher.match(sector);
+            std::optional<PictureFormat> format;
+            const FileType* entry = matcher.matchAccepted(sector, [&](const FileType& candidate) {
+                format = openedFormat(sector, candidate);
+                return format.has_value();
+            });
+            const std::uint64_t here = firstSector + j;
+            if (entry != nullptr && open_ && byteCount_ < maxSize_ &&
+                insideOpenPicture(window, j)) {
+                entry = nullptr;  // a picture inside this one's structure: part of it
+            }
+            // Inside a picture that the earlier pass found, nothing starts; where one of them
+            // starts, the picture being collected ends.
+            if (entry != nullptr && earlier_.holds(here) && !earlier_.starts(here)) {
+                entry = nullptr;
+            }
             if (entry != nullptr) {
                 if (open_) {
                     finish(window);
                 }
-                start(*entry, firstSector + j, j);
+                if (!earlier_.starts(here)) {
+                    start(*entry, *format, here, j);
+                }
             } else if (open_) {
                 if (byteCount_ < maxSize_) {
                     ++runLength_;
@@ -98,16 +147,18 @@ class Collector {
     }
 
     std::uint64_t finished() const { return finished_; }
+    std::vector<SectorRun> takeRuns() { return std::move(runs_); }
     // Item indexes are 32-bit where they leave the pass; counted wider here so that a search
     // finding more than 2^31 pictures (an empty signature on a 1 TiB disk) wraps instead of
     // overflowing.
     std::int32_t itemIndex() const { return static_cast<std::int32_t>(itemIndex_); }
 
   private:
-    void start(const FileType& entry, std::uint64_t sector, std::size_t j) {
+    void start(const FileType& entry, PictureFormat format, std::uint64_t sector, std::size_t j) {
         open_ = true;
         ++nameCounter_;
         entry_ = &entry;
+        format_ = format;
         firstSector_ = sector;
         maxSize_ = entry.maxSizeBytes();
         bytes_ = {};
@@ -116,6 +167,19 @@ class Collector {
         byteCount_ = kSectorSize;
         runStart_ = j;
         runLength_ = 1;
+    }
+
+    // Whether the next sector lies inside the structure of the open picture (a segment,
+    // chunk, box or declared extent that its collected bytes show running on past them).
+    // `j` is the next sector's place in the window.
+    bool insideOpenPicture(ByteSpan window, std::size_t j) {
+        if (format_ == PictureFormat::Unknown) {
+            return false;
+        }
+        flushRun(window);
+        runStart_ = j;
+        const StructureWalk walk = walkStructure(format_, ByteSpan(bytes_));
+        return walk.reach > bytes_.size();
     }
 
     // Moves the sectors collected in this window since the last flush into the picture.
@@ -129,6 +193,7 @@ class Collector {
 
     void finish(ByteSpan window) {
         flushRun(window);
+        const PictureExtent extent = pictureExtent(ByteSpan(bytes_));
         FinishedPicture picture;
         picture.name = pictureName(kind_, nameCounter_, entry_->extension);
         picture.itemIndex = itemIndex();
@@ -136,9 +201,16 @@ class Collector {
         picture.bytes = std::move(bytes_);
         picture.extension = entry_->extension;
         picture.remark = entry_->remark;
+        picture.length = extent.length;
+        picture.complete = extent.complete;
         bytes_ = {};
         open_ = false;
         byteCount_ = 0;
+        // A picture of a known format holds the sectors up to its end; of any other, nothing
+        // tells how far it goes: only its first sector is its own.
+        runs_.push_back({firstSector_, format_ == PictureFormat::Unknown
+                                           ? 1
+                                           : (extent.length + kSectorSize - 1) / kSectorSize});
         sink_.AddThumbnail(std::move(picture));
         ++itemIndex_;
         ++finished_;
@@ -147,11 +219,14 @@ class Collector {
     PassKind kind_;
     std::int64_t itemIndex_;
     PictureSink& sink_;
+    EarlierPictures earlier_;
     std::uint64_t finished_ = 0;
     std::int64_t nameCounter_ = 0;
+    std::vector<SectorRun> runs_;  // the finished pictures' kept sectors
 
     bool open_ = false;
     const FileType* entry_ = nullptr;
+    PictureFormat format_ = PictureFormat::Unknown;
     std::uint64_t firstSector_ = 0;
     std::int64_t maxSize_ = 0;
     std::int64_t byteCount_ = 0;  // collected so far, including the pending run
@@ -178,14 +253,15 @@ std::string_view searchModeText(PassKind kind) {
 
 PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,
                           PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
-                          EngineObserver& observer, std::stop_token stop) {
+                          EngineObserver& observer, std::stop_token stop,
+                          const std::vector<SectorRun>* earlier) {
     observer.onText(TextField::DirectoriesFound, "0");
     observer.onText(TextField::BootSectorsFound, "0");
     observer.onText(TextField::ProgressLabel, sectorsText(range.start, range.end));
     observer.onText(TextField::SearchModeLabel, searchModeText(kind));
 
     const SignatureMatcher matcher(table);
-    Collector collector(kind, firstItemIndex, sink);
+    Collector collector(kind, firstItemIndex, sink, earlier);
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 
@@ -195,7 +271,7 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
     std::vector<std::byte> buffer(kWindowBytes);
     std::optional<Window> window;
     if (range.start < range.end) {
-        window = windowAt(range.start, sourceSectors);
+        window = windowAt(range.start, range, sourceSectors);
     }
     while (window) {
         if (stop.stop_requested()) {
@@ -217,6 +293,7 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
         collector.finishOpen();
     }
     result.picturesFinished = collector.finished();
+    result.pictures = collector.takeRuns();
     result.nextItemIndex = collector.itemIndex();
     return result;
 }
@@ -230,7 +307,8 @@ SearchResult runPictureSearch(SectorSource& source, SectorRange range,
         runCarvingPass(source, range, general, PassKind::General, 0, sink, observer, stop);
     if (thorough != nullptr && !result.general.stopped) {
         result.thorough = runCarvingPass(source, range, *thorough, PassKind::Thorough,
-                                         result.general.nextItemIndex, sink, observer, stop);
+                                         result.general.nextItemIndex, sink, observer, stop,
+                                         &result.general.pictures);
     }
     return result;
 }

@@ -6,25 +6,36 @@
 // matching sector (which finishes the picture and starts the next) or until the collected
 // bytes first reach a multiple of 512 at or above the entry's maximum size (the picture is
 // finished; the sector that did not fit starts nothing and belongs to no picture). The
-// collection carries over from one window to the next. Nothing else confirms or ends a
-// picture: no end marker, no header field, no file system. A picture still open when the
-// range ends is finished with what it holds, like one cut at its maximum size: its sectors
-// were all read, and dropping it would lose the last picture of every disk.
+// collection carries over from one window to the next. A picture still open when the range
+// ends is finished with what it holds, like one cut at its maximum size: its sectors were all
+// read, and dropping it would lose the last picture of every disk.
+//
+// What a signature alone would get wrong, the picture's own structure settles:
+// - a match counts only when the header behind it is sane for its format (a loose "BM" or
+//   00 00 01 00 inside a photo or in file-system data is neither a picture nor an end);
+// - a match that lies inside the structure of the picture being collected (an EXIF thumbnail
+//   inside its APP1 segment, a TIFF header inside a CR3's box, a preview inside a RAW's
+//   declared extent) is part of that picture; inside entropy-coded JPEG data nothing is
+//   proved, and a match there starts a new picture;
+// - a finished picture carries where it really ends, or, when no end is found, where its
+//   structure stops being valid, marked incomplete.
 //
 // Every finished picture leaves through PictureSink::AddThumbnail, in ItemIndex order, on the
-// calling thread. The sectors from the range's end up to the end of its last window are
-// examined like the others, as long as the source holds them.
+// calling thread. Only the sectors of the range are examined: the last window is cut at the
+// range's end.
 #pragma once
 
 #include <cstdint>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "carving/carved_picture.h"
 #include "carving/signature_table.h"
 #include "core/engine_observer.h"
 #include "core/sector_source.h"
+#include "core/unreadable_sectors.h"
 
 namespace qvx {
 
@@ -45,6 +56,8 @@ struct PassResult {
     std::uint64_t picturesFinished = 0;
     std::int32_t nextItemIndex = 0;  // ItemIndex after the pass: where a following pass goes on
     bool stopped = false;            // the stop token ended the pass before the range's end
+    // The sectors of each finished picture up to its end (or its cut), in disk order.
+    std::vector<SectorRun> pictures;
 };
 
 // Runs one pass. `firstItemIndex` is the ItemIndex of the first picture: 0 for the General
@@ -53,14 +66,19 @@ struct PassResult {
 // <end>" before each window, SearchModeLabel (which procedure runs), and after each window the
 // percentage cur * 100 / end (at most 100) with the bar text "Completed ". `stop` is checked
 // before each window: a stop ends the pass within one window and keeps every picture finished
-// so far (the open one is dropped).
+// so far (the open one is dropped). `earlier` are the pictures of an earlier pass over the
+// same range (PassResult::pictures): no picture starts inside one of them, and a match where
+// one of them starts only finishes the picture being collected.
 PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,
                           PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
-                          EngineObserver& observer, std::stop_token stop = {});
+                          EngineObserver& observer, std::stop_token stop = {},
+                          const std::vector<SectorRun>* earlier = nullptr);
 
 // The whole picture search: the General pass, then (when `thorough` is given) the Thorough
-// pass over the same range, its items following the General pass's. The Thorough pass does
-// not run after a stop. The source is held (SectorSource::hold) for the whole search.
+// pass over the same range, its items following the General pass's; it adds no picture where
+// the General pass started one (the same picture, found again) nor inside one (a part of it). The
+// Thorough pass does not run after a stop. The source is held (SectorSource::hold) for the whole
+// search.
 struct SearchResult {
     PassResult general;
     PassResult thorough;  // all zero when it did not run

@@ -15,48 +15,57 @@ constexpr std::size_t colourTableSize(std::uint8_t packed) {
     return (packed & 0x80) != 0 ? std::size_t{3} << ((packed & 0x07) + 1) : 0;
 }
 
+// Where a walk stands: the position after what it has passed, or, when the bytes ran out
+// inside a sub-block, how far that sub-block declared it would go.
+struct GifStep {
+    std::size_t pos = 0;
+    std::optional<std::uint64_t> ranOutAt;
+};
+
 // The position after a chain of data sub-blocks (each a length byte and that many bytes,
-// ended by a zero length), or nothing when the chain runs past the bytes.
-std::optional<std::size_t> skipSubBlocks(ByteSpan bytes, std::size_t pos) {
+// ended by a zero length).
+GifStep skipSubBlocks(ByteSpan bytes, std::size_t pos) {
     while (pos < bytes.size()) {
         const std::size_t length = u8(bytes, pos);
         ++pos;
         if (length == 0) {
-            return pos;
+            return {pos, std::nullopt};
         }
         pos += length;
     }
-    return std::nullopt;
+    return {bytes.size(), pos};
 }
 
 }  // namespace
 
-std::optional<std::size_t> gifEnd(ByteSpan bytes) {
+StructureWalk walkGif(ByteSpan bytes) {
     if (!hasText(bytes, 0, "GIF87a") && !hasText(bytes, 0, "GIF89a")) {
-        return std::nullopt;
+        return {std::nullopt, bytes.size(), 0};
     }
-    std::optional<std::size_t> pos = kHeaderAndScreen + colourTableSize(u8(bytes, 10));
-    while (pos && *pos < bytes.size()) {
-        switch (u8(bytes, *pos)) {
+    GifStep step{kHeaderAndScreen + colourTableSize(u8(bytes, 10)), std::nullopt};
+    while (!step.ranOutAt && step.pos < bytes.size()) {
+        const std::size_t pos = step.pos;
+        switch (u8(bytes, pos)) {
             case kTrailer:
-                return *pos + 1;
+                return {pos + 1, pos + 1, pos + 1};
             case kExtension:
-                pos = skipSubBlocks(bytes, *pos + 2);  // introducer and label
+                step = skipSubBlocks(bytes, pos + 2);  // introducer and label
                 break;
             case kImageDescriptor: {
-                if (!fits(bytes, *pos, kImageDescriptorSize)) {
-                    return std::nullopt;
+                if (!fits(bytes, pos, kImageDescriptorSize)) {
+                    return {std::nullopt, bytes.size(), pos + kImageDescriptorSize};
                 }
-                const std::size_t table = colourTableSize(u8(bytes, *pos + 9));
+                const std::size_t table = colourTableSize(u8(bytes, pos + 9));
                 // descriptor, local colour table, the LZW minimum code size byte
-                pos = skipSubBlocks(bytes, *pos + kImageDescriptorSize + table + 1);
+                step = skipSubBlocks(bytes, pos + kImageDescriptorSize + table + 1);
                 break;
             }
             default:
-                return std::nullopt;
+                return {std::nullopt, pos, pos};
         }
     }
-    return std::nullopt;
+    const std::uint64_t reach = step.ranOutAt.value_or(step.pos);
+    return {std::nullopt, bytes.size(), reach};
 }
 
 }  // namespace qvx

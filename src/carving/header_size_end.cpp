@@ -8,8 +8,19 @@ namespace qvx {
 
 namespace {
 
-std::optional<std::size_t> ifFits(ByteSpan bytes, std::uint64_t end) {
-    return fits(bytes.size(), 0, end) ? std::optional<std::size_t>(end) : std::nullopt;
+// The walk of a format whose header declares where it ends: complete when the end lies in
+// the bytes, else all the bytes are valid and the picture goes on to the end declared.
+StructureWalk declaredEnd(ByteSpan bytes, std::uint64_t end) {
+    if (fits(bytes.size(), 0, end)) {
+        const auto length = static_cast<std::size_t>(end);
+        return {length, length, end};
+    }
+    return {std::nullopt, bytes.size(), end};
+}
+
+// A header that does not declare its end: nothing is known.
+StructureWalk undeclared(ByteSpan bytes) {
+    return {std::nullopt, bytes.size(), 0};
 }
 
 constexpr std::size_t kBmpFileHeader = 14;
@@ -27,9 +38,9 @@ constexpr std::array<std::size_t, 3> kRafParts = {84, 92, 100};
 
 }  // namespace
 
-std::optional<std::size_t> bmpEnd(ByteSpan bytes) {
+StructureWalk walkBmp(ByteSpan bytes) {
     if (!hasText(bytes, 0, "BM")) {
-        return std::nullopt;
+        return undeclared(bytes);
     }
     const std::uint32_t fileSize = le32(bytes, 2);
     const std::uint32_t pixelOffset = le32(bytes, 10);
@@ -37,30 +48,31 @@ std::optional<std::size_t> bmpEnd(ByteSpan bytes) {
     const bool knownInfo = std::find(kBmpInfoHeaderSizes.begin(), kBmpInfoHeaderSizes.end(),
                                      infoSize) != kBmpInfoHeaderSizes.end();
     if (!knownInfo || fileSize < kBmpFileHeader + infoSize || pixelOffset > fileSize) {
-        return std::nullopt;
+        return undeclared(bytes);
     }
-    return ifFits(bytes, fileSize);
+    return declaredEnd(bytes, fileSize);
 }
 
-std::optional<std::size_t> webpEnd(ByteSpan bytes) {
+StructureWalk walkWebp(ByteSpan bytes) {
     if (!hasText(bytes, 0, "RIFF") || !hasText(bytes, 8, "WEBP")) {
-        return std::nullopt;
+        return undeclared(bytes);
     }
     const std::uint64_t riffSize = le32(bytes, 4);
     if (riffSize < 4) {
-        return std::nullopt;
+        return undeclared(bytes);
     }
-    return ifFits(bytes, kRiffHeader + riffSize + (riffSize & 1));  // chunks are padded to even
+    return declaredEnd(bytes,
+                       kRiffHeader + riffSize + (riffSize & 1));  // chunks are padded to even
 }
 
-std::optional<std::size_t> icoEnd(ByteSpan bytes) {
+StructureWalk walkIco(ByteSpan bytes) {
     const std::size_t images = le16(bytes, 4);
-    if (le16(bytes, 0) != 0 || le16(bytes, 2) != 1 || images == 0) {
-        return std::nullopt;
+    if (le16(bytes, 0) != 0 || (le16(bytes, 2) != 1 && le16(bytes, 2) != 2) || images == 0) {
+        return undeclared(bytes);
     }
     const std::size_t directoryEnd = kIconDirectory + images * kIconEntry;
     if (!fits(bytes, 0, directoryEnd)) {
-        return std::nullopt;
+        return undeclared(bytes);
     }
     std::uint64_t end = directoryEnd;
     for (std::size_t i = 0; i < images; ++i) {
@@ -68,31 +80,31 @@ std::optional<std::size_t> icoEnd(ByteSpan bytes) {
         const std::uint32_t size = le32(bytes, entry + 8);
         const std::uint32_t offset = le32(bytes, entry + 12);
         if (u8(bytes, entry + 3) != 0 || size == 0 || offset < directoryEnd) {
-            return std::nullopt;
+            return undeclared(bytes);
         }
         end = std::max<std::uint64_t>(end, std::uint64_t{offset} + size);
     }
-    return ifFits(bytes, end);
+    return declaredEnd(bytes, end);
 }
 
-std::optional<std::size_t> rafEnd(ByteSpan bytes) {
+StructureWalk walkRaf(ByteSpan bytes) {
     constexpr std::size_t kHeaderEnd = 108;
     if (!hasText(bytes, 0, kRafMagic) || !fits(bytes, 0, kHeaderEnd)) {
-        return std::nullopt;
+        return undeclared(bytes);
     }
     std::uint64_t end = 0;
     for (const std::size_t part : kRafParts) {
         const std::uint32_t offset = be32(bytes, part);
         const std::uint32_t length = be32(bytes, part + 4);
         if (length != 0 && offset < kHeaderEnd) {
-            return std::nullopt;
+            return undeclared(bytes);
         }
         end = std::max<std::uint64_t>(end, std::uint64_t{offset} + length);
     }
     if (end == 0) {
-        return std::nullopt;
+        return undeclared(bytes);
     }
-    return ifFits(bytes, end);
+    return declaredEnd(bytes, end);
 }
 
 }  // namespace qvx

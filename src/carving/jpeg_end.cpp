@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "carving/picture_end.h"
 #include "carving/tiff_view.h"
@@ -74,100 +75,180 @@ std::size_t skipEntropyCodedData(ByteSpan bytes, std::size_t pos) {
     return size;
 }
 
-constexpr std::size_t kBeyondTheBytes = SIZE_MAX;
+// The further pictures that a multi-picture index (APP2 "MPF") places after the first:
+// `end` the furthest end it declares (0 when it lists none), `inBytes` whether all of them lie
+// in `file` and start with a JPEG start marker where the index says. `segment` is the
+// segment's payload; `segmentStart` its offset in the file. Offsets in the index count from
+// its TIFF header. An index whose pictures do not start where it says is not believed (end 0).
+struct MultiPictureExtent {
+    std::uint64_t end = 0;
+    bool inBytes = true;
+};
 
-// The furthest end of the further pictures that a multi-picture index (APP2 "MPF") places
-// after the first, 0 when there are none, kBeyondTheBytes when one reaches past `file` (the
-// picture was cut short). `segment` is the segment's payload; `segmentStart` its offset in
-// the file. Offsets in the index count from its TIFF header. A listed picture must start with
-// a JPEG start marker where the index says, or the index is not believed.
-std::size_t multiPictureEnd(ByteSpan file, ByteSpan segment, std::size_t segmentStart) {
+MultiPictureExtent multiPictureExtent(ByteSpan file, ByteSpan segment, std::size_t segmentStart) {
+    MultiPictureExtent extent;
     if (!hasText(segment, 0, std::string_view("MPF\0", 4))) {
-        return 0;
+        return extent;
     }
     const std::size_t headerStart = segmentStart + 4;
     const auto tiff = TiffView::open(segment.subspan(4));
     if (!tiff) {
-        return 0;
+        return extent;
     }
     const std::size_t ifd = tiff->u32(4);
     const std::size_t entries = tiff->u16(ifd);
-    std::size_t end = 0;
     for (std::size_t i = 0; i < entries; ++i) {
         const std::size_t at = ifd + 2 + 12 * i;
         if (!fits(tiff->bytes(), at, 12)) {
-            return 0;
+            return {};
         }
         const auto entry = tiff->entry(at);
         if (entry.tag != kMpEntryTag || !fits(tiff->bytes(), entry.valueOffset, entry.valueBytes)) {
             continue;
         }
         for (std::size_t p = 0; p + kMpEntrySize <= entry.valueBytes; p += kMpEntrySize) {
-            const std::size_t size = tiff->u32(entry.valueOffset + p + 4);
-            const std::size_t offset = tiff->u32(entry.valueOffset + p + 8);
+            const std::uint64_t size = tiff->u32(entry.valueOffset + p + 4);
+            const std::uint64_t offset = tiff->u32(entry.valueOffset + p + 8);
             if (offset == 0) {
                 continue;  // the first picture: the file itself
             }
-            const std::size_t start = headerStart + offset;
-            if (!fits(file, start, size)) {
-                return kBeyondTheBytes;
+            const std::uint64_t start = headerStart + offset;
+            if (!fits(file.size(), start, size)) {
+                extent.inBytes = false;
+            } else if (u8(file, start) != kMarkerStart || u8(file, start + 1) != kStartOfImage) {
+                return {};
             }
-            if (u8(file, start) != kMarkerStart || u8(file, start + 1) != kStartOfImage) {
-                return 0;
-            }
-            end = std::max(end, start + size);
+            extent.end = std::max(extent.end, start + size);
         }
     }
-    return end;
+    return extent;
 }
+
+// Markers that may stand between segments: frames, tables, scans, restarts, applications,
+// comments and the JPEG extensions. The rest (0x02 to 0xBF) are reserved: an 0xFF before one
+// of them is damage, not a marker.
+constexpr bool isKnownMarker(std::uint8_t marker) {
+    return marker >= 0xC0 && marker != 0xFF;
+}
+
+// The first 512-byte block (counted from the picture's first byte, so a sector of the disk)
+// at or after `from` and before `to` that holds only zeros: entropy-coded data never does,
+// so it is where a picture's data was replaced (a sector that could not be read, a block of
+// another file written over it).
+std::size_t firstZeroBlock(ByteSpan bytes, std::size_t from, std::size_t to) {
+    constexpr std::size_t kBlock = 512;
+    for (std::size_t block = (from + kBlock - 1) / kBlock * kBlock; block + kBlock <= to;
+         block += kBlock) {
+        const ByteSpan data = bytes.subspan(block, kBlock);
+        if (std::all_of(data.begin(), data.end(), [](std::byte b) { return b == std::byte{0}; })) {
+            return block;
+        }
+    }
+    return to;
+}
+
+class JpegWalk {
+  public:
+    explicit JpegWalk(ByteSpan bytes) : bytes_(bytes) {}
+
+    StructureWalk run() {
+        if (u8(bytes_, 0) != kMarkerStart || u8(bytes_, 1) != kStartOfImage) {
+            return damaged(0);
+        }
+        std::size_t pos = 2;
+        while (pos < bytes_.size()) {
+            const std::size_t markerAt = pos;
+            if (u8(bytes_, pos) != kMarkerStart) {
+                return damaged(pos);  // not a marker where one must be
+            }
+            while (pos < bytes_.size() && u8(bytes_, pos) == kMarkerStart) {
+                ++pos;  // fill bytes
+            }
+            if (pos >= bytes_.size()) {
+                break;
+            }
+            const std::uint8_t marker = u8(bytes_, pos);
+            ++pos;
+            if (marker == kEndOfImage) {
+                return ended(pos);
+            }
+            if (marker == kStartOfImage || !(isKnownMarker(marker) || marker == 0x01)) {
+                return damaged(markerAt);
+            }
+            if (isRestartMarker(marker) || marker == 0x01) {
+                continue;  // markers without a length
+            }
+            if (!fits(bytes_, pos, 2)) {
+                break;
+            }
+            const std::size_t length = be16(bytes_, pos);
+            if (length < 2) {
+                return damaged(markerAt);
+            }
+            if (!fits(bytes_, pos, length)) {
+                return runOut(pos + length);  // the bytes end inside this segment
+            }
+            if (marker == kApp2) {
+                multiPictureSegments_.push_back({pos + 2, length - 2});
+            }
+            pos += length;
+            if (marker == kStartOfScan) {
+                if (firstScanData_ == 0) {
+                    firstScanData_ = pos;
+                }
+                pos = skipEntropyCodedData(bytes_, pos);
+            }
+        }
+        return runOut(bytes_.size());
+    }
+
+  private:
+    struct Segment {
+        std::size_t start;
+        std::size_t length;
+    };
+
+    StructureWalk ended(std::size_t endOfImage) const {
+        MultiPictureExtent further;
+        for (const Segment& segment : multiPictureSegments_) {
+            const auto extent = multiPictureExtent(
+                bytes_, bytes_.subspan(segment.start, segment.length), segment.start);
+            further.end = std::max(further.end, extent.end);
+            further.inBytes = further.inBytes && extent.inBytes;
+        }
+        const std::uint64_t reach = std::max<std::uint64_t>(endOfImage, further.end);
+        if (!further.inBytes) {
+            return {std::nullopt, bytes_.size(), reach};
+        }
+        const auto end = static_cast<std::size_t>(reach);
+        return {end, end, reach};
+    }
+
+    // The bytes stop being a JPEG at `at`; entropy-coded data before it that holds a block of
+    // zeros stops there already.
+    StructureWalk damaged(std::size_t at) const {
+        const std::size_t valid =
+            firstScanData_ == 0 ? at : firstZeroBlock(bytes_, firstScanData_, at);
+        return {std::nullopt, valid, valid};
+    }
+
+    StructureWalk runOut(std::uint64_t reach) const {
+        StructureWalk walk = damaged(bytes_.size());
+        if (walk.valid == bytes_.size()) {
+            walk.reach = reach;
+        }
+        return walk;
+    }
+
+    ByteSpan bytes_;
+    std::vector<Segment> multiPictureSegments_;
+    std::size_t firstScanData_ = 0;
+};
 
 }  // namespace
 
-std::optional<std::size_t> jpegEnd(ByteSpan bytes) {
-    if (u8(bytes, 0) != kMarkerStart || u8(bytes, 1) != kStartOfImage) {
-        return std::nullopt;
-    }
-    std::size_t furthestPicture = 0;
-    std::size_t pos = 2;
-    while (pos < bytes.size()) {
-        if (u8(bytes, pos) != kMarkerStart) {
-            return std::nullopt;  // not a marker where one must be: damaged
-        }
-        while (pos < bytes.size() && u8(bytes, pos) == kMarkerStart) {
-            ++pos;  // fill bytes
-        }
-        if (pos >= bytes.size()) {
-            break;
-        }
-        const std::uint8_t marker = u8(bytes, pos);
-        ++pos;
-        if (marker == kEndOfImage) {
-            if (furthestPicture > bytes.size()) {
-                return std::nullopt;
-            }
-            return std::max(pos, furthestPicture);
-        }
-        if (marker == 0x00 || marker == kStartOfImage) {
-            return std::nullopt;
-        }
-        if (isRestartMarker(marker) || marker == 0x01) {
-            continue;  // markers without a length
-        }
-        const std::size_t length = be16(bytes, pos);
-        if (length < 2 || !fits(bytes, pos, length)) {
-            return std::nullopt;
-        }
-        if (marker == kApp2) {
-            furthestPicture =
-                std::max(furthestPicture,
-                         multiPictureEnd(bytes, bytes.subspan(pos + 2, length - 2), pos + 2));
-        }
-        pos += length;
-        if (marker == kStartOfScan) {
-            pos = skipEntropyCodedData(bytes, pos);
-        }
-    }
-    return std::nullopt;
+StructureWalk walkJpeg(ByteSpan bytes) {
+    return JpegWalk(bytes).run();
 }
 
 }  // namespace qvx

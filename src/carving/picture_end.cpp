@@ -4,50 +4,87 @@
 
 namespace qvx {
 
-namespace {
-
-using EndFinder = std::optional<std::size_t> (*)(ByteSpan);
-
-// The structure walker for the format that the first bytes show.
-EndFinder finderFor(ByteSpan bytes) {
-    if (u8(bytes, 0) == 0xFF && u8(bytes, 1) == 0xD8 && u8(bytes, 2) == 0xFF) {
-        return jpegEnd;
+StructureWalk walkStructure(PictureFormat format, ByteSpan bytes) {
+    switch (format) {
+        case PictureFormat::Jpeg:
+            return walkJpeg(bytes);
+        case PictureFormat::Png:
+            return walkPng(bytes);
+        case PictureFormat::Gif:
+            return walkGif(bytes);
+        case PictureFormat::Bmp:
+            return walkBmp(bytes);
+        case PictureFormat::Ico:
+            return walkIco(bytes);
+        case PictureFormat::WebP:
+            return walkWebp(bytes);
+        case PictureFormat::Tiff:
+            return walkTiff(bytes);
+        case PictureFormat::Crw:
+            return walkCrw(bytes);
+        case PictureFormat::X3f:
+            return walkX3f(bytes);
+        case PictureFormat::Box:
+            return walkBoxFile(bytes);
+        case PictureFormat::Raf:
+            return walkRaf(bytes);
+        case PictureFormat::Unknown:
+            break;
     }
-    if (hasText(bytes, 0, "\x89PNG")) {
-        return pngEnd;
-    }
-    if (hasText(bytes, 0, "GIF8")) {
-        return gifEnd;
-    }
-    if (hasText(bytes, 0, "BM")) {
-        return bmpEnd;
-    }
-    if (hasText(bytes, 0, "RIFF")) {
-        return webpEnd;
-    }
-    if (hasText(bytes, 0, "II") || hasText(bytes, 0, "MM")) {
-        return tiffEnd;
-    }
-    if (hasText(bytes, 4, "ftyp") || hasText(bytes, 4, "jP  ")) {
-        return boxFileEnd;
-    }
-    if (hasText(bytes, 0, std::string_view("\0\0\1\0", 4))) {
-        return icoEnd;
-    }
-    if (hasText(bytes, 0, "FUJIFILM")) {
-        return rafEnd;
-    }
-    return nullptr;
+    return {std::nullopt, bytes.size(), 0};
 }
 
-}  // namespace
+std::optional<std::size_t> jpegEnd(ByteSpan bytes) {
+    return walkJpeg(bytes).end;
+}
+std::optional<std::size_t> pngEnd(ByteSpan bytes) {
+    return walkPng(bytes).end;
+}
+std::optional<std::size_t> gifEnd(ByteSpan bytes) {
+    return walkGif(bytes).end;
+}
+std::optional<std::size_t> bmpEnd(ByteSpan bytes) {
+    return walkBmp(bytes).end;
+}
+std::optional<std::size_t> webpEnd(ByteSpan bytes) {
+    return walkWebp(bytes).end;
+}
+std::optional<std::size_t> tiffEnd(ByteSpan bytes) {
+    return walkTiff(bytes).end;
+}
+std::optional<std::size_t> boxFileEnd(ByteSpan bytes) {
+    return walkBoxFile(bytes).end;
+}
+std::optional<std::size_t> icoEnd(ByteSpan bytes) {
+    return walkIco(bytes).end;
+}
+std::optional<std::size_t> rafEnd(ByteSpan bytes) {
+    return walkRaf(bytes).end;
+}
+std::optional<std::size_t> crwEnd(ByteSpan bytes) {
+    return walkCrw(bytes).end;
+}
+std::optional<std::size_t> x3fEnd(ByteSpan bytes) {
+    return walkX3f(bytes).end;
+}
+
+PictureExtent pictureExtent(ByteSpan bytes) {
+    const PictureFormat format = formatOfBytes(bytes);
+    if (format == PictureFormat::Unknown) {
+        return {bytes.size(), true};
+    }
+    const StructureWalk walk = walkStructure(format, bytes);
+    if (walk.end) {
+        return {std::min(*walk.end, bytes.size()), true};
+    }
+    // Without an end, a chunk whose CRC is wrong is where the picture's bytes stop being its.
+    const std::size_t valid =
+        format == PictureFormat::Png ? walkPng(bytes, true).valid : walk.valid;
+    return {std::min(valid, bytes.size()), false};
+}
 
 std::size_t pictureEnd(ByteSpan bytes) {
-    const EndFinder finder = finderFor(bytes);
-    if (finder == nullptr) {
-        return bytes.size();
-    }
-    return std::min(finder(bytes).value_or(bytes.size()), bytes.size());
+    return pictureExtent(bytes).length;
 }
 
 }  // namespace qvx

@@ -1,3 +1,4 @@
+#include "carving/crc32.h"
 #include "carving/picture_end.h"
 
 namespace qvx {
@@ -20,27 +21,32 @@ bool isChunkType(ByteSpan bytes, std::size_t offset) {
 
 }  // namespace
 
-std::optional<std::size_t> pngEnd(ByteSpan bytes) {
+StructureWalk walkPng(ByteSpan bytes, bool checkCrc) {
     if (!hasText(bytes, 0, kPngSignature)) {
-        return std::nullopt;
+        return {std::nullopt, bytes.size(), 0};
     }
     std::size_t pos = kPngSignature.size();
     while (fits(bytes, pos, kChunkOverhead)) {
         const std::uint32_t length = be32(bytes, pos);
         if (length > kLargestChunk || !isChunkType(bytes, pos + 4)) {
-            return std::nullopt;
+            return {std::nullopt, pos, pos};
         }
-        const std::size_t chunk = kChunkOverhead + length;
-        if (!fits(bytes, pos, chunk)) {
-            return std::nullopt;
+        const std::uint64_t chunk = kChunkOverhead + std::uint64_t{length};
+        if (!fits(bytes.size(), pos, chunk)) {
+            return {std::nullopt, bytes.size(), pos + chunk};  // the bytes end inside it
+        }
+        if (checkCrc &&
+            crc32(bytes.subspan(pos + 4, length + 4)) != be32(bytes, pos + 8 + length)) {
+            return {std::nullopt, pos, pos};
         }
         const bool last = hasText(bytes, pos + 4, "IEND");
         pos += chunk;
         if (last) {
-            return pos;
+            return {pos, pos, pos};
         }
     }
-    return std::nullopt;
+    // The bytes end inside a chunk header (or exactly between two chunks).
+    return {std::nullopt, bytes.size(), bytes.size()};
 }
 
 }  // namespace qvx

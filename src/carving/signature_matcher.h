@@ -23,10 +23,16 @@ class SignatureMatcher {
 
     // The first matching entry for a sector's bytes, or nullptr.
     const FileType* match(ByteSpan sector) const {
+        return matchAccepted(sector, [](const FileType&) { return true; });
+    }
+
+    // The first matching entry that `accept` takes (called with the entry), or nullptr.
+    template <typename Accept>
+    const FileType* matchAccepted(ByteSpan sector, Accept&& accept) const {
         const auto& bucket =
             buckets_[sector.empty() ? 0 : std::to_integer<std::uint8_t>(sector[0])];
         for (const FileType* entry : bucket) {
-            if (startsWith(sector, *entry)) {
+            if (startsWith(sector, *entry) && accept(*entry)) {
                 return entry;
             }
         }

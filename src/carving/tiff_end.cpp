@@ -48,13 +48,13 @@ bool isDirectoryTag(std::uint16_t tag) {
     return tag == kSubIfds || tag == kExifIfd || tag == kGpsIfd || tag == kInteroperabilityIfd;
 }
 
+// Walks the directories of a TIFF. What lies past the bytes is not read, but the place it is
+// declared at still counts for how far the file reaches.
 class TiffWalk {
   public:
     explicit TiffWalk(const TiffView& tiff) : tiff_(tiff) {}
 
-    // The furthest byte reached, or nothing when something lies outside the bytes (the file
-    // was cut short) or its size cannot be told.
-    std::optional<std::size_t> run(std::size_t firstDirectory) {
+    StructureWalk run(std::size_t firstDirectory) {
         pending_.push_back(firstDirectory);
         while (!pending_.empty()) {
             const std::size_t offset = pending_.back();
@@ -62,30 +62,51 @@ class TiffWalk {
             if (offset == 0 || std::find(seen_.begin(), seen_.end(), offset) != seen_.end()) {
                 continue;
             }
-            if (seen_.size() == kMostDirectories || !directory(offset)) {
-                return std::nullopt;
+            if (seen_.size() == kMostDirectories) {
+                complete_ = false;
+                break;
             }
             seen_.push_back(offset);
+            directory(offset);
         }
-        return furthest_;
+        const std::size_t size = tiff_.bytes().size();
+        // A part whose size is not known may run to the end of the bytes: all are kept.
+        const auto valid =
+            sizeKnown_ ? static_cast<std::size_t>(std::min<std::uint64_t>(furthest_, size)) : size;
+        if (!complete_ || !sizeKnown_) {
+            return {std::nullopt, valid, furthest_};
+        }
+        return {valid, valid, furthest_};
     }
 
   private:
-    void reach(std::size_t end) { furthest_ = std::max(furthest_, end); }
+    void reach(std::uint64_t end) { furthest_ = std::max(furthest_, end); }
 
-    bool directory(std::size_t offset) {
-        const ByteSpan bytes = tiff_.bytes();
-        if (!fits(bytes, offset, 2)) {
+    // Notes a part that lies (partly) past the bytes: the file goes on at least to its end.
+    bool inBytes(std::uint64_t offset, std::uint64_t length) {
+        reach(offset + length);
+        if (!fits(tiff_.bytes().size(), offset, length)) {
+            complete_ = false;
             return false;
+        }
+        return true;
+    }
+
+    void directory(std::size_t offset) {
+        if (!inBytes(offset, 2)) {
+            return;
         }
         const std::size_t count = tiff_.u16(offset);
         const std::size_t table = offset + 2;
-        const std::size_t tableBytes = count * kEntrySize + 4;  // entries, next-directory link
+        const std::uint64_t tableBytes = count * kEntrySize + 4;  // entries, next-directory link
         entriesRead_ += count;
-        if (!fits(bytes, table, tableBytes) || entriesRead_ > kMostEntries) {
-            return false;
+        if (entriesRead_ > kMostEntries) {
+            complete_ = false;
+            return;
         }
-        reach(table + tableBytes);
+        if (!inBytes(table, tableBytes)) {
+            return;
+        }
         pending_.push_back(tiff_.u32(table + count * kEntrySize));
 
         std::vector<TiffView::Entry> blocks[2][std::size(kBlockTags)];
@@ -94,13 +115,13 @@ class TiffWalk {
             if (entry.valueBytes == 0) {
                 continue;  // unknown type: its size cannot be told, nor is it needed
             }
-            if (!fits(bytes, entry.valueOffset, entry.valueBytes)) {
-                return false;
+            if (!inBytes(entry.valueOffset, entry.valueBytes)) {
+                continue;
             }
-            reach(entry.valueOffset + entry.valueBytes);
             if (isDirectoryTag(entry.tag)) {
                 if (pending_.size() + entry.count > kMostDirectories) {
-                    return false;
+                    complete_ = false;
+                    return;
                 }
                 for (std::size_t v = 0; v < entry.count; ++v) {
                     pending_.push_back(tiff_.integerValue(entry, v));
@@ -115,52 +136,54 @@ class TiffWalk {
             }
         }
         for (std::size_t k = 0; k < std::size(kBlockTags); ++k) {
-            if (!dataBlocks(blocks[0][k], blocks[1][k])) {
-                return false;
-            }
+            dataBlocks(blocks[0][k], blocks[1][k]);
         }
-        return true;
     }
 
     // The blocks that an offsets entry and its byte-counts entry place. Offsets without
     // matching non-zero counts leave the size unknown.
-    bool dataBlocks(const std::vector<TiffView::Entry>& offsets,
+    void dataBlocks(const std::vector<TiffView::Entry>& offsets,
                     const std::vector<TiffView::Entry>& counts) {
         if (offsets.empty()) {
-            return true;
+            return;
         }
         if (offsets.size() != 1 || counts.size() != 1 || offsets[0].count != counts[0].count) {
-            return false;
+            sizeKnown_ = false;
+            return;
         }
         blocksRead_ += offsets[0].count;
         if (blocksRead_ > kMostBlocks) {
-            return false;
+            complete_ = false;
+            return;
         }
         for (std::size_t i = 0; i < offsets[0].count; ++i) {
-            const std::size_t start = tiff_.integerValue(offsets[0], i);
-            const std::size_t length = tiff_.integerValue(counts[0], i);
-            if (length == 0 || !fits(tiff_.bytes(), start, length)) {
-                return false;
+            const std::uint64_t start = tiff_.integerValue(offsets[0], i);
+            const std::uint64_t length = tiff_.integerValue(counts[0], i);
+            if (length == 0) {
+                reach(start);
+                sizeKnown_ = false;
+                continue;
             }
-            reach(start + length);
+            inBytes(start, length);
         }
-        return true;
     }
 
     const TiffView& tiff_;
     std::vector<std::size_t> pending_;
     std::vector<std::size_t> seen_;
-    std::size_t furthest_ = kHeaderSize;
+    std::uint64_t furthest_ = kHeaderSize;
+    bool complete_ = true;   // every part read lies in the bytes
+    bool sizeKnown_ = true;  // every part read has a known size
     std::size_t entriesRead_ = 0;
     std::size_t blocksRead_ = 0;
 };
 
 }  // namespace
 
-std::optional<std::size_t> tiffEnd(ByteSpan bytes) {
+StructureWalk walkTiff(ByteSpan bytes) {
     const auto tiff = TiffView::open(bytes);
     if (!tiff || !fits(bytes, 0, kHeaderSize) || !isTiffMagic(tiff->u16(2))) {
-        return std::nullopt;
+        return {std::nullopt, bytes.size(), 0};
     }
     return TiffWalk(*tiff).run(tiff->u32(4));
 }

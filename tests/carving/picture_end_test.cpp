@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_builder.h"
+#include "carving_pictures.h"
 
 namespace qvx {
 namespace {
@@ -121,9 +122,9 @@ Bytes multiPictureJpeg() {
 Bytes png() {
     ByteBuilder b;
     b.text("\x89PNG\r\n\x1A\n");
-    b.be32(13).text("IHDR").be32(1).be32(1).bytes({8, 2, 0, 0, 0}).be32(0x12345678);
-    b.be32(5).text("IDAT").bytes({0x78, 0x9C, 0x49, 0x45, 0x4E}).be32(0);  // "IEN" inside data
-    b.be32(0).text("IEND").be32(0xAE426082);
+    test::pngChunk(b, "IHDR", ByteBuilder().be32(1).be32(1).bytes({8, 2, 0, 0, 0}).take());
+    test::pngChunk(b, "IDAT", {0x78, 0x9C, 0x49, 0x45, 0x4E});  // "IEN" inside the data
+    test::pngChunk(b, "IEND", {});
     return b.take();
 }
 
@@ -350,36 +351,43 @@ TEST(PictureEnd, APictureCutShortKeepsEverythingCollected) {
     }
 }
 
-TEST(PictureEnd, DamagedStructuresAreNotBelieved) {
+TEST(PictureEnd, DamagedStructuresAreCutWhereTheyStopBeingValid) {
     auto changed = [](Bytes bytes, std::size_t at, std::initializer_list<std::uint8_t> values) {
         std::copy(values.begin(), values.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
         return bytes;
     };
     const Bytes jpeg = baselineJpeg();
+    const std::size_t afterExif = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
+    constexpr std::size_t kAll = SIZE_MAX;  // nothing tells where: every byte is kept
     struct Case {
         std::string what;
         Bytes bytes;
+        std::size_t kept;
     };
     const Case cases[] = {
-        {"JPEG segment length below 2", changed(jpeg, 4, {0x00, 0x01})},
-        {"JPEG segment length past the end", changed(jpeg, 4, {0xFF, 0xFF})},
-        {"JPEG without a marker where one must be", changed(jpeg, 2, {0x12})},
-        {"JPEG with a second start marker", changed(jpeg, 2, {0xFF, 0xD8})},
-        {"PNG chunk length beyond 2^31", changed(png(), 8, {0x80, 0, 0, 0})},
-        {"PNG chunk type that is not letters", changed(png(), 12, {'I', '#', 'D', 'R'})},
-        {"GIF with an unknown block", changed(gif(), 19, {0x99})},
-        {"BMP with an unknown info header", changed(bmp(), 14, {41})},
-        {"BMP smaller than its headers", changed(bmp(), 2, {20, 0, 0, 0})},
-        {"TIFF IFD beyond the bytes", changed(tiff(false, TiffLast::Strip), 4, {0xFF, 0xFF})},
+        {"JPEG segment length below 2", changed(jpeg, 4, {0x00, 0x01}), 2},
+        {"JPEG segment length past the end", changed(jpeg, 4, {0xFF, 0xFF}), kAll},
+        {"JPEG without a marker where one must be", changed(jpeg, afterExif, {0x12}), afterExif},
+        {"JPEG with a second start marker", changed(jpeg, 2, {0xFF, 0xD8}), 2},
+        {"JPEG with a reserved marker after its scan", changed(jpeg, jpeg.size() - 2, {0x12}),
+         jpeg.size() - 3},
+        {"PNG chunk length beyond 2^31", changed(png(), 8, {0x80, 0, 0, 0}), 8},
+        {"PNG chunk type that is not letters", changed(png(), 12, {'I', '#', 'D', 'R'}), 8},
+        {"GIF with an unknown block", changed(gif(), 19, {0x99}), 19},
+        {"BMP with an unknown info header", changed(bmp(), 14, {41}), kAll},
+        {"BMP smaller than its headers", changed(bmp(), 2, {20, 0, 0, 0}), kAll},
+        {"TIFF IFD beyond the bytes", changed(tiff(false, TiffLast::Strip), 4, {0xFF, 0xFF}), kAll},
         {"TIFF strip counts that do not match the offsets",
-         changed(tiff(false, TiffLast::Strip), 8 + 2 + 2 * 12 + 4, {3})},
-        {"TIFF strip of length 0", changed(tiff(false, TiffLast::Strip), 86, {0, 0, 0, 0})},
-        {"TIFF with an unknown magic", changed(tiff(false, TiffLast::Strip), 2, {43})},
-        {"box of size 0 (to the end of the file)", changed(isoMedia(), 24, {0, 0, 0, 0})},
-        {"icon image before its directory", changed(icon(), 18, {2})},
+         changed(tiff(false, TiffLast::Strip), 8 + 2 + 2 * 12 + 4, {3}), kAll},
+        {"TIFF strip of length 0", changed(tiff(false, TiffLast::Strip), 86, {0, 0, 0, 0}), kAll},
+        {"TIFF with an unknown magic", changed(tiff(false, TiffLast::Strip), 2, {43}), kAll},
+        {"box of size 0 (to the end of the file)", changed(isoMedia(), 24, {0, 0, 0, 0}), kAll},
+        {"icon image before its directory", changed(icon(), 18, {2}), kAll},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pictureEnd(spanOf(c.bytes)), c.bytes.size()) << c.what;
+        const PictureExtent extent = pictureExtent(spanOf(c.bytes));
+        EXPECT_EQ(extent.length, std::min(c.kept, c.bytes.size())) << c.what;
+        EXPECT_FALSE(extent.complete) << c.what;
     }
 }
 

@@ -54,12 +54,12 @@ TEST_F(CarveCommand, SavesEveryPictureByteForByte) {
     const auto run = runQvx({"carve", card.image.string(), "--thorough", "--save",
                              (dir / "out").string(), "--no-thumbnails"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // The General table knows JPEG, PNG and GIF; the Thorough one JPEG (loosely) and BMP. A
-    // picture's collected bytes run on to the next signature, a saved one ends where it ends.
+    // The General table knows JPEG, PNG and GIF; the Thorough one JPEG (loosely) and BMP, and
+    // adds no second copy of a picture the General pass found. A picture's collected bytes run
+    // on to the next signature, a saved one ends where it ends.
     const std::map<std::string, std::string> expected = {
-        {"VOKA00001.jpg", "EXIF JPEG"},  {"VOKA00002.png", "PNG"},       {"VOKA00003.gif", "GIF"},
-        {"VOKA00004.jpg", "plain JPEG"}, {"MEXU00001.jpg", "EXIF JPEG"}, {"MEXU00002.bmp", "BMP"},
-        {"MEXU00003.jpg", "plain JPEG"},
+        {"VOKA00001.jpg", "EXIF JPEG"},  {"VOKA00002.png", "PNG"}, {"VOKA00003.gif", "GIF"},
+        {"VOKA00004.jpg", "plain JPEG"}, {"MEXU00001.bmp", "BMP"},
     };
     std::set<std::string> names;
     for (const auto& [name, what] : expected) {
@@ -67,7 +67,7 @@ TEST_F(CarveCommand, SavesEveryPictureByteForByte) {
         EXPECT_EQ(fileBytes(dir / "out" / name), picture(what).bytes) << name;
     }
     EXPECT_EQ(namesIn(dir / "out"), names);
-    EXPECT_NE(run.out.find("Found 7 pictures"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Found 5 pictures"), std::string::npos) << run.out;
 }
 
 TEST_F(CarveCommand, JsonRecordsDescribeEachPicture) {

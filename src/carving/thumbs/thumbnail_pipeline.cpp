@@ -133,8 +133,10 @@ ThumbnailPipeline::Prepared ThumbnailPipeline::prepare(FinishedPicture picture) 
     Prepared prepared;
     ThumbnailedPicture& result = prepared.result;
     result.thumbnail = thumbnailOf(picture);
-    result.pictureBytes =
-        options_.findEnds ? pictureEnd(ByteSpan(picture.bytes)) : picture.bytes.size();
+    // The pass measures what it finishes; a picture from elsewhere is measured here.
+    result.pictureBytes = !options_.findEnds ? picture.bytes.size()
+                          : picture.length   ? std::min(*picture.length, picture.bytes.size())
+                                             : pictureEnd(ByteSpan(picture.bytes));
     result.picture = std::move(picture);
     if (options_.prepare) {
         try {
