@@ -78,8 +78,7 @@ FixtureCard writeFixtureCard(const std::filesystem::path& image, std::uint64_t f
     FixtureCard card{image, sectors, {}, {}};
     card.general = {named("VOKA", 1, placed[0]), named("VOKA", 2, placed[1]),
                     named("VOKA", 3, placed[2])};
-    card.thorough = {named("MEXU", 1, placed[0]), named("MEXU", 2, placed[2]),
-                     named("MEXU", 3, placed[3])};
+    card.thorough = {named("MEXU", 1, placed[3])};
     return card;
 }
 

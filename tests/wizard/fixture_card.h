@@ -22,8 +22,8 @@ struct KnownPicture {
 struct FixtureCard {
     std::filesystem::path image;
     std::uint64_t sectors = 0;
-    // General pass then Thorough pass, in gallery order. The Thorough pass names each JPEG
-    // again and finds the BMP that the General table does not know, but not the PNG.
+    // General pass then Thorough pass, in gallery order. The Thorough pass finds the BMP that
+    // the General table does not know, and not again the pictures the General pass found.
     std::vector<KnownPicture> general;
     std::vector<KnownPicture> thorough;
 };

@@ -224,10 +224,10 @@ TEST_F(WizardFlow, WalksFromTheDiskToTheGalleryAndBackForASecondSearch) {
     const QPoint first = gallery->visualRect(model->index(0)).center();
     QTest::mouseClick(gallery->viewport(), Qt::LeftButton, {}, first);
     QTest::mouseDClick(gallery->viewport(), Qt::LeftButton, {}, first);
-    wizard->OnOpenPicture(5);
+    wizard->OnOpenPicture(3);
     test::processEventsUntil([&] { return prompts.opened.size() == 2; });
     EXPECT_EQ(test::readFileBytes(logFolder / "QVXC0.jpg"), card.general[0].bytes);
-    EXPECT_EQ(test::readFileBytes(logFolder / "QVXC1.bmp"), card.thorough[2].bytes);
+    EXPECT_EQ(test::readFileBytes(logFolder / "QVXC1.bmp"), card.thorough[0].bytes);
     const std::vector<QUrl> openedCopies{QUrl::fromLocalFile(fileOf(logFolder / "QVXC0.jpg")),
                                          QUrl::fromLocalFile(fileOf(logFolder / "QVXC1.bmp"))};
     EXPECT_TRUE(std::is_permutation(prompts.opened.begin(), prompts.opened.end(),
@@ -245,7 +245,7 @@ TEST_F(WizardFlow, WalksFromTheDiskToTheGalleryAndBackForASecondSearch) {
     EXPECT_EQ(prompts.folderTitles, QStringList{qs(texts::kDestinationBrowserTitle)});
     EXPECT_EQ(criteria->destination(), prompts.folderToChoose);
     EXPECT_EQ(savingSummary(),
-              QStringList{QStringLiteral("Saved 6 of 6 files in %1.").arg(fileOf(dir / "saved"))});
+              QStringList{QStringLiteral("Saved 4 of 4 files in %1.").arg(fileOf(dir / "saved"))});
     for (const auto& picture : all) {
         EXPECT_EQ(test::readFileBytes(dir / "saved" / picture.name.toStdString()), picture.bytes)
             << picture.name.toStdString();
