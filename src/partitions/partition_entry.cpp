@@ -30,6 +30,8 @@ std::string_view originName(PartitionOrigin origin) {
             return "1 MiB boundary";
         case PartitionOrigin::TrackStart:
             return "start of a track";
+        case PartitionOrigin::WholeDisk:
+            return "whole disk";
     }
     return "";
 }

@@ -24,6 +24,7 @@ enum class PartitionOrigin {
     CylinderHead0,  // search: the first sector of a cylinder (from cylinder 1 on)
     MiBAligned,     // search: a multiple of 2048 sectors (1 MiB)
     TrackStart,     // deep search: the first sector of a track
+    WholeDisk,      // sector 0 is itself a boot sector: the whole disk is one volume
 };
 
 // A short English phrase for listings ("primary entry", "head 1 of a cylinder", ...).

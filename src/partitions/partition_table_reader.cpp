@@ -5,6 +5,7 @@
 
 #include "core/bytes.h"
 #include "partitions/boot_sector_signs.h"
+#include "partitions/whole_disk_volume.h"
 
 namespace qvx {
 
@@ -48,6 +49,13 @@ class TableReader {
         readInto(source_, 0, record_);
         reading_.signatureFound = u8(record_, 510) == 0x55 || u8(record_, 511) == 0xAA;
         if (!reading_.signatureFound) {
+            return reading_;
+        }
+        // A card or stick formatted without a table: its boot code would read as entries.
+        if (const auto volume = wholeDiskVolume(record_, source_.sectorCount())) {
+            reading_.table.append(volume->fileSystem, 0, volume->sectorCount,
+                                  PartitionOrigin::WholeDisk);
+            reading_.firstPartition = 0;
             return reading_;
         }
         if (readPrimaryEntries()) {
