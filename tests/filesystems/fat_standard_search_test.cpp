@@ -1,5 +1,6 @@
 // The Standard Search on FAT volumes made by mkfs.fat and filled by mtools.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -155,6 +156,47 @@ TEST_F(Fat32Volume, InferredWhenBothBootSectorsAreWiped) {
     EXPECT_EQ(search.active.volume.origin, ParametersOrigin::Inferred);
     EXPECT_EQ(search.active.volume.sectorsPerCluster, 1u);
     expectWholeTree(search);
+}
+
+TEST(FatStandardSearch, LoopingChainsAndSharedClustersEndCleanly) {
+    SKIP_UNLESS_FAT_TOOLS()
+    test::TempDir dir;
+    FatToolVolume volume(dir, 40'000, 0, {"-F", "16", "-s", "1"});
+    ASSERT_TRUE(volume.ready());
+    ASSERT_TRUE(volume.mkdir("::/D"));
+    ASSERT_TRUE(volume.put("::/D/inner.txt", pattern(700, 'i')));
+    ASSERT_TRUE(volume.put("::/a.bin", pattern(1'500, 'a')));
+    ASSERT_TRUE(volume.put("::/b.bin", pattern(1'500, 'b')));
+    const auto range = volume.range(PartitionFileSystem::Fat16);
+    const FileSystemSearch before = test::searchVolume(volume.image(), range);
+    const auto files = byPath(before.tree);
+    const auto folder = before.tree.node(before.tree.find({"D"})).folder.self;
+    const auto a = files.at("/a.bin").self;
+    const auto b = files.at("/b.bin").self;
+    // The folder's chain points at itself; a.bin's second cluster leads back to its first;
+    // b.bin's chain runs into a.bin's clusters.
+    const VolumeParameters& v = before.active.volume;
+    auto setEntry = [&](std::uint64_t cluster, std::uint16_t value) {
+        const std::array<std::byte, 2> bytes = {std::byte(value & 0xFF), std::byte(value >> 8)};
+        for (const std::uint64_t fat : {v.fat.firstFat, v.fat.secondFat}) {
+            test::writeAt(volume.image(), fat * kSectorSize + cluster * 2, bytes);
+        }
+    };
+    setEntry(folder, static_cast<std::uint16_t>(folder));
+    setEntry(a + 1, static_cast<std::uint16_t>(a));
+    setEntry(b, static_cast<std::uint16_t>(a + 1));
+
+    const FileSystemSearch after = test::searchVolume(volume.image(), range);
+    const auto listed = byPath(after.tree);
+    ASSERT_EQ(listed.count("/D/inner.txt"), 1u);
+    EXPECT_EQ(fileBytes(volume.image(), after, listed.at("/D/inner.txt")), pattern(700, 'i'));
+    bool gathered = false;
+    EXPECT_EQ(fileBytes(volume.image(), after, listed.at("/a.bin"), &gathered).size(), 1'500u);
+    EXPECT_TRUE(gathered);
+    // b.bin reads its own first cluster, then a.bin's: the FAT says so.
+    const std::string shared = fileBytes(volume.image(), after, listed.at("/b.bin"));
+    EXPECT_EQ(shared.substr(0, 512), pattern(1'500, 'b').substr(0, 512));
+    EXPECT_EQ(shared.size(), 1'500u);
 }
 
 TEST(FatStandardSearch, NothingToInferIsAnError) {
