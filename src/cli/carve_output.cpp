@@ -123,6 +123,7 @@ void CarveOutput::deliver(ThumbnailedPicture item) {
     ++tally.pictures;
     tally.bytes += length;
     ++pictures_;
+    incomplete_ += picture.complete ? 0 : 1;
     progress_.setSuffix(fmt::format("{} pictures found", pictures_));
 }
 
@@ -168,6 +169,7 @@ void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length) 
         {"first_sector", picture.firstSector},
         {"bytes", picture.bytes.size()},
         {"picture_bytes", length},
+        {"complete", picture.complete},
         {"type", typeOf(picture)},
         {"remark", picture.remark},
     };
@@ -230,6 +232,12 @@ void CarveOutput::printSummary(std::FILE* out, const Scan& scan) const {
                               : " (bytes as collected):");
     for (const auto& [type, tally] : byType_) {
         fmt::print(out, "  {:<6} {:>8}  {}\n", type, tally.pictures, sizeText(tally.bytes));
+    }
+    if (incomplete_ > 0) {
+        fmt::print(out,
+                   "{} of them incomplete: their end was not found; each is kept up to where its "
+                   "structure stops being valid.\n",
+                   incomplete_);
     }
     if (options_.saveFolder) {
         fmt::print(out, "Saved {} pictures ({}) in {}.\n", pictures_, sizeText(savedBytes_),

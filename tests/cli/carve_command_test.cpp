@@ -100,9 +100,29 @@ TEST_F(CarveCommand, JsonRecordsDescribeEachPicture) {
         EXPECT_EQ(record["picture_bytes"], picture(want.what).bytes.size()) << want.name;
         EXPECT_EQ(record["type"], want.type);
         EXPECT_FALSE(record["remark"].get<std::string>().empty());
+        EXPECT_EQ(record["complete"], true) << want.name;
     }
     EXPECT_EQ(index, std::size(wants));
     EXPECT_NE(run.err.find("Found 4 pictures"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("incomplete"), std::string::npos) << run.err;
+}
+
+TEST_F(CarveCommand, APictureWithoutItsEndIsMarkedIncomplete) {
+    // The plain JPEG's first two sectors, then free space: its end marker is gone.
+    const Bytes& jpeg = picture("plain JPEG").bytes;
+    ASSERT_GT(jpeg.size(), 1024u);
+    Bytes image(jpeg.begin(), jpeg.begin() + 1024);
+    image.resize(64 * 512, 0);
+    const fs::path cut = dir / "cut.img";
+    std::ofstream(cut, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    const auto run = runQvx({"carve", cut.string(), "--json", "--no-thumbnails"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto record = nlohmann::json::parse(run.out);
+    EXPECT_EQ(record["complete"], false);
+    EXPECT_EQ(record["picture_bytes"], 1024) << "kept up to the free space, not to the end";
+    EXPECT_NE(run.err.find("1 of them incomplete"), std::string::npos) << run.err;
 }
 
 TEST_F(CarveCommand, ThumbnailsAndTheirContactSheet) {
