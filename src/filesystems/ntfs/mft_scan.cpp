@@ -90,30 +90,11 @@ class Scan {
             if (name == nullptr) {
                 continue;  // nothing to call it: skipped, as the search always did
             }
-            FoundEntry row;
-            row.name = name->name;
-            row.sector = file.sector;
-            row.self = file.recordNumber;
+            FoundEntry row = entryRow(file, *name);
             row.parent = parentOf(file, *name);
-            row.date = file.modified();
-            row.attr = name->attributes;
-            row.deleted = !file.inUse;
-            row.damaged = file.damaged;
-            if (file.directory) {
-                row.type = EntryType::Folder;
-                result_.folders.push_back(row);
-            } else {
-                row.type = EntryType::File;
-                const DataStream* data = file.stream("");
-                if (data != nullptr) {
-                    row.size = data->size();
-                    row.data = data->locator();
-                    row.damaged = row.damaged || data->damaged();
-                }
-                result_.files.push_back(row);
-            }
+            (file.directory ? result_.folders : result_.files).push_back(row);
             if (file.recordNumber >= kFirstUserRecord) {
-                addNamedStreams(file, row);
+                addNamedStreams(file, row, result_.files);
             }
         }
     }
@@ -175,22 +156,6 @@ class Scan {
             sequence == 0 || folder.sequence == sequence ||
             (!folder.inUse && folder.sequence == static_cast<std::uint16_t>(sequence + 1));
         return folder.directory && sameFolder ? parent : kMiscellaneousFolderSelf;
-    }
-
-    // Alternate data streams are listed beside their file as "name:stream".
-    void addNamedStreams(const NtfsFile& file, const FoundEntry& base) {
-        for (const DataStream& stream : file.streams) {
-            if (stream.name().empty()) {
-                continue;
-            }
-            FoundEntry row = base;
-            row.type = EntryType::File;
-            row.name = base.name + ":" + stream.name();
-            row.size = stream.size();
-            row.data = stream.locator();
-            row.damaged = base.damaged || stream.damaged();
-            result_.files.push_back(std::move(row));
-        }
     }
 
     SectorSource& source_;

@@ -18,9 +18,6 @@ namespace qvx::ntfs {
 
 // Bytes of the MFT per read.
 inline constexpr std::uint32_t kMftReadBytes = 1u << 20;
-// MFT records below this number are the file system's own; their named streams ($BadClus's
-// volume-sized $Bad, $Secure's $SDS) are not listed as files.
-inline constexpr std::uint64_t kFirstUserRecord = 16;
 
 struct MftScan {
     std::vector<FoundEntry> folders;  // row 0 is the catch-all folder

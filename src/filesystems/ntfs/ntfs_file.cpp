@@ -113,6 +113,15 @@ void NtfsFile::addAttributes(const MftRecord& record, std::uint64_t volumeCluste
                     listRuns = std::move(data);
                 }
                 break;
+            case kIndexAllocation:
+                if (attribute.nonResident && attribute.lowestVcn == 0 && attribute.name == "$I30") {
+                    const DataRunList runs =
+                        decodeDataRuns(attribute.mappingPairs, 0, volumeClusters);
+                    if (!runs.runs.empty() && runs.runs.front().lcn) {
+                        indexFirstCluster = *runs.runs.front().lcn;
+                    }
+                }
+                break;
             case kData: {
                 auto it = std::find_if(streams.begin(), streams.end(), [&](const DataStream& s) {
                     return s.name() == attribute.name;
@@ -154,6 +163,40 @@ std::uint64_t NtfsFile::modified() const {
     }
     const FileName* name = shownName();
     return name ? name->modified : 0;
+}
+
+FoundEntry entryRow(const NtfsFile& file, const FileName& name) {
+    FoundEntry row;
+    row.name = name.name;
+    row.sector = file.sector;
+    row.self = file.recordNumber;
+    row.parent = recordNumberOf(name.parentReference);
+    row.date = file.modified();
+    row.attr = name.attributes;
+    row.deleted = !file.inUse;
+    row.damaged = file.damaged;
+    row.type = file.directory ? EntryType::Folder : EntryType::File;
+    if (const DataStream* data = file.stream(""); data != nullptr && !file.directory) {
+        row.size = data->size();
+        row.data = data->locator();
+        row.damaged = row.damaged || data->damaged();
+    }
+    return row;
+}
+
+void addNamedStreams(const NtfsFile& file, const FoundEntry& base, std::vector<FoundEntry>& rows) {
+    for (const DataStream& stream : file.streams) {
+        if (stream.name().empty()) {
+            continue;
+        }
+        FoundEntry row = base;
+        row.type = EntryType::File;
+        row.name = base.name + ":" + stream.name();
+        row.size = stream.size();
+        row.data = stream.locator();
+        row.damaged = base.damaged || stream.damaged();
+        rows.push_back(std::move(row));
+    }
 }
 
 NtfsFile summarizeRecord(const MftRecord& record, std::uint64_t recordNumber, std::uint64_t sector,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filesystems/file_data_locator.h"
+#include "filesystems/found_entry.h"
 #include "filesystems/ntfs/attribute_list.h"
 #include "filesystems/ntfs/data_runs.h"
 #include "filesystems/ntfs/file_name.h"
@@ -62,6 +63,8 @@ struct NtfsFile {
     // The $ATTRIBUTE_LIST, when the file has one: resident entries, or the list's own runs.
     std::vector<AttributeListEntry> listEntries;
     std::optional<NtfsRunsData> listRuns;
+    // Folders: the first cluster of the $I30 index allocation, when the index has one.
+    std::optional<std::uint64_t> indexFirstCluster;
 
     // Takes names, dates and data streams from `record` (the base or one of its extensions).
     void addAttributes(const MftRecord& record, std::uint64_t volumeClusters);
@@ -71,6 +74,18 @@ struct NtfsFile {
     // Last-write time: $STANDARD_INFORMATION's, else the shown name's.
     std::uint64_t modified() const;
 };
+
+// The folder or file row of `file` under `name` (its parent left for the caller to check): a
+// file's row carries its unnamed data stream.
+FoundEntry entryRow(const NtfsFile& file, const FileName& name);
+
+// MFT records below this number are the file system's own; their named streams ($BadClus's
+// volume-sized $Bad, $Secure's $SDS) are not listed as files.
+inline constexpr std::uint64_t kFirstUserRecord = 16;
+
+// Alternate data streams are listed beside their file as "name:stream" rows, appended to
+// `rows`.
+void addNamedStreams(const NtfsFile& file, const FoundEntry& base, std::vector<FoundEntry>& rows);
 
 NtfsFile summarizeRecord(const MftRecord& record, std::uint64_t recordNumber, std::uint64_t sector,
                          std::uint64_t volumeClusters);
