@@ -261,4 +261,43 @@ QIcon FileListModel::iconFor(const ListRow& row) const {
     return icon;
 }
 
+FileListFilter::FileListFilter(QObject* parent) : QSortFilterProxyModel(parent) {
+    setDynamicSortFilter(false);
+}
+
+void FileListFilter::setNameText(const QString& text) {
+    nameText_ = text;
+    refilter();
+}
+
+void FileListFilter::setTypeText(const QString& type) {
+    typeText_ = type;
+    refilter();
+}
+
+void FileListFilter::setDeletedOnly(bool deletedOnly) {
+    deletedOnly_ = deletedOnly;
+    refilter();
+}
+
+void FileListFilter::refilter() {
+    invalidateRowsFilter();
+}
+
+bool FileListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    const auto* list = qobject_cast<const FileListModel*>(sourceModel());
+    const ListRow* row = list && !sourceParent.isValid() ? list->rowAt(sourceRow) : nullptr;
+    if (!row) {
+        return false;
+    }
+    if (deletedOnly_ && !row->deleted) {
+        return false;
+    }
+    if (!typeText_.isEmpty() &&
+        typeText_ != QLatin1String(row->type.data(), static_cast<qsizetype>(row->type.size()))) {
+        return false;
+    }
+    return nameText_.isEmpty() || fromUtf8(row->name).contains(nameText_, Qt::CaseInsensitive);
+}
+
 }  // namespace qvx

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
+#include <QSortFilterProxyModel>
 
 #include <vector>
 
@@ -69,6 +70,29 @@ class FileListModel : public QAbstractTableModel {
     QIcon folderIcon_;
     QIcon fileIcon_;
     mutable QHash<QString, QIcon> iconsByType_;
+};
+
+// What the file list shows of a FileListModel: the rows whose name holds a text (case set
+// aside), whose type is one kind, or that are deleted. Sorting stays the list model's own.
+class FileListFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+
+  public:
+    explicit FileListFilter(QObject* parent = nullptr);
+
+    void setNameText(const QString& text);
+    void setTypeText(const QString& type);  // the Type column's text exactly; empty: any
+    void setDeletedOnly(bool deletedOnly);
+
+  protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+  private:
+    void refilter();
+
+    QString nameText_;
+    QString typeText_;
+    bool deletedOnly_ = false;
 };
 
 }  // namespace qvx

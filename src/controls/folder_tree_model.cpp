@@ -1,6 +1,8 @@
 #include "controls/folder_tree_model.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
+#include <QStyle>
 
 #include <algorithm>
 #include <limits>
@@ -26,7 +28,8 @@ Qt::CheckState qtCheckState(CheckState state) {
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
     : QAbstractItemModel(parent),
-      folderIcon_(QFileIconProvider().icon(QAbstractFileIconProvider::Folder)) {}
+      folderIcon_(QFileIconProvider().icon(QAbstractFileIconProvider::Folder)),
+      openFolderIcon_(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon)) {}
 
 FolderTreeModel::~FolderTreeModel() = default;
 
@@ -36,6 +39,9 @@ void FolderTreeModel::setTree(std::shared_ptr<FolderTree> tree) {
     links_.reset();
     tree_ = std::move(tree);
     rowInParent_.assign(tree_ ? tree_->size() : 0, 0);
+    visited_.assign(rowInParent_.size(), false);
+    current_ = kNoNode;
+    currentFromList_ = false;
     if (tree_) {
         for (const TreeNode& node : tree_->nodes()) {
             const auto count =
@@ -76,6 +82,25 @@ CheckState FolderTreeModel::checkState(NodeId id) const {
 void FolderTreeModel::toggleCheck(NodeId id) {
     if (checks_ && holds(id)) {
         announceChecks(checks_->toggle(id));
+    }
+}
+
+void FolderTreeModel::setCurrentFolder(NodeId id, bool fromList) {
+    if (!holds(id)) {
+        return;
+    }
+    const NodeId before = current_;
+    if (holds(before)) {
+        visited_[before] = true;
+    }
+    current_ = id;
+    currentFromList_ = fromList;
+    const QList<int> roles{Qt::DecorationRole, FolderImageRole};
+    for (const NodeId changed : {before, id}) {
+        if (holds(changed)) {
+            const QModelIndex at = indexOf(changed);
+            emit dataChanged(at, at, roles);
+        }
     }
 }
 
@@ -159,7 +184,15 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             return QString::fromStdString(node.folder.name);
         case Qt::DecorationRole:
-            return folderIcon_;
+            return id == current_ ? openFolderIcon_ : folderIcon_;
+        case FolderImageRole:
+            if (id == current_) {
+                return currentFromList_ ? OpenedFromListImage : CurrentImage;
+            }
+            if (visited_[id]) {
+                return VisitedImage;
+            }
+            return id == tree_->root() ? RootImage : UnvisitedImage;
         case Qt::CheckStateRole:
             return qtCheckState(checks_->state(id));
         case NodeIdRole:

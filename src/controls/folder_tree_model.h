@@ -23,6 +23,17 @@ class FolderTreeModel : public QAbstractItemModel {
     enum Role : int {
         NodeIdRole = Qt::UserRole + 1,  // qulonglong
         DeletedRole,                    // bool: the folder is marked deleted
+        FolderImageRole,                // int: the folder's picture, see FolderImage
+    };
+
+    // Which picture a folder shows: the root's, a folder never shown, one shown before, the
+    // current folder picked in the tree, or the current folder opened from the file list.
+    enum FolderImage : int {
+        RootImage = 2,
+        VisitedImage = 3,
+        UnvisitedImage = 4,
+        CurrentImage = 5,
+        OpenedFromListImage = 7,
     };
 
     explicit FolderTreeModel(QObject* parent = nullptr);
@@ -41,6 +52,11 @@ class FolderTreeModel : public QAbstractItemModel {
     CheckState checkState(NodeId id) const;
     // A click on a folder's check box (see TreeChecks::toggle).
     void toggleCheck(NodeId id);
+
+    // Makes `id` the current folder (the one the file list shows): the one before it shows
+    // it was visited. `fromList`: opened from a folder row of the file list.
+    void setCurrentFolder(NodeId id, bool fromList = false);
+    NodeId currentFolder() const { return current_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -63,7 +79,11 @@ class FolderTreeModel : public QAbstractItemModel {
     std::unique_ptr<FolderTreeLinks> links_;
     std::unique_ptr<TreeChecks> checks_;
     std::vector<int> rowInParent_;  // each node's row among its parent's children
+    std::vector<bool> visited_;
+    NodeId current_ = kNoNode;
+    bool currentFromList_ = false;
     QIcon folderIcon_;
+    QIcon openFolderIcon_;
 };
 
 }  // namespace qvx

@@ -140,6 +140,43 @@ TEST(FileListModel, HeaderClicksSortNumbersAsNumbersInTheRememberedDirection) {
     EXPECT_EQ(column(model, 2), (QStringList{"100", "10", "9", "0", "0"}));
 }
 
+QStringList names(const QAbstractItemModel& model) {
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        texts << model.index(row, FileListModel::NameColumn).data().toString();
+    }
+    return texts;
+}
+
+TEST(FileListFilter, ByNameTypeAndDeletedMarkFollowingTheListsOrder) {
+    FileListModel list;
+    FileListFilter filter;
+    filter.setSourceModel(&list);
+    QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.setRows(listedRows());
+    EXPECT_EQ(names(filter), (QStringList{"Zeta", "alpha", "b.jpg", "A.TXT", "c.zip"}));
+
+    filter.setNameText("A");
+    EXPECT_EQ(names(filter), (QStringList{"Zeta", "alpha", "A.TXT"}));
+    filter.setDeletedOnly(true);
+    EXPECT_EQ(names(filter), QStringList{"alpha"});
+    filter.setDeletedOnly(false);
+    filter.setNameText("");
+    filter.setTypeText("Image File");
+    EXPECT_EQ(names(filter), QStringList{"b.jpg"});
+    filter.setTypeText("Image");  // the whole text, not a part of it
+    EXPECT_TRUE(names(filter).isEmpty());
+    filter.setTypeText("");
+
+    filter.setNameText(".");
+    list.clickHeader(FileListModel::NameColumn);
+    EXPECT_EQ(names(filter), (QStringList{"A.TXT", "b.jpg", "c.zip"}));
+    list.clickHeader(FileListModel::NameColumn);
+    EXPECT_EQ(names(filter), (QStringList{"c.zip", "b.jpg", "A.TXT"}));
+    list.clear();
+    EXPECT_EQ(filter.rowCount(), 0);
+}
+
 TEST(FileListModel, ASelectedRowStaysSelectedThroughASort) {
     FileListModel model;
     model.setRows(listedRows());

@@ -108,6 +108,41 @@ TEST(FolderTreeModel, CheckBoxesPassMarksDownAndUpAndSayWhatChanged) {
     EXPECT_EQ(changed.count(), 0);
 }
 
+TEST(FolderTreeModel, TheCurrentFolderAndTheFoldersShownBefore) {
+    SmallTree small;
+    FolderTreeModel model;
+    model.setTree(small.tree);
+    const auto image = [&](NodeId id) {
+        return model.data(model.indexOf(id), FolderTreeModel::FolderImageRole).toInt();
+    };
+    EXPECT_EQ(image(small.tree->root()), FolderTreeModel::RootImage);
+    EXPECT_EQ(image(small.dcim), FolderTreeModel::UnvisitedImage);
+    EXPECT_EQ(model.currentFolder(), kNoNode);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setCurrentFolder(small.dcim);
+    EXPECT_EQ(image(small.dcim), FolderTreeModel::CurrentImage);
+    EXPECT_EQ(changed.count(), 1);
+    const QIcon open = model.data(model.indexOf(small.dcim), Qt::DecorationRole).value<QIcon>();
+    const QIcon closed = model.data(model.indexOf(small.docs), Qt::DecorationRole).value<QIcon>();
+    EXPECT_NE(open.cacheKey(), closed.cacheKey());
+
+    model.setCurrentFolder(small.canon100, true);
+    EXPECT_EQ(image(small.canon100), FolderTreeModel::OpenedFromListImage);
+    EXPECT_EQ(image(small.dcim), FolderTreeModel::VisitedImage);
+    EXPECT_EQ(changed.count(), 3);
+    model.setCurrentFolder(small.tree->root());
+    model.setCurrentFolder(small.docs);
+    EXPECT_EQ(image(small.tree->root()), FolderTreeModel::VisitedImage);
+    EXPECT_EQ(image(small.canon101), FolderTreeModel::UnvisitedImage);
+
+    model.setCurrentFolder(small.tree->size());  // not a folder of the tree: nothing changes
+    EXPECT_EQ(model.currentFolder(), small.docs);
+    model.setTree(small.tree);  // a new search: nothing shown yet
+    EXPECT_EQ(image(small.dcim), FolderTreeModel::UnvisitedImage);
+    EXPECT_EQ(model.currentFolder(), kNoNode);
+}
+
 // A tree view whose item options the test may read, to find an item's check box.
 class CheckableTreeView : public QTreeView {
   public:
