@@ -41,8 +41,8 @@ std::string pictureTypeOf(const std::string& name) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static const std::map<std::string, std::string> types = {
-        {".jpg", "jpeg"}, {".jpeg", "jpeg"}, {".png", "png"},   {".gif", "gif"},
-        {".bmp", "bmp"},  {".tif", "tiff"},  {".tiff", "tiff"}, {".webp", "webp"}};
+        {".jpg", "jpeg"}, {".jpeg", "jpeg"}, {".png", "png"},   {".gif", "gif"}, {".bmp", "bmp"},
+        {".tif", "tiff"}, {".tiff", "tiff"}, {".webp", "webp"}, {".cr3", "cr3"}, {".rw2", "rw2"}};
     const auto found = types.find(extension);
     return found == types.end() ? std::string() : found->second;
 }

@@ -18,7 +18,7 @@ namespace qvx::tools {
 
 struct AnswerKeyRow {
     std::string name;  // the original's file name
-    std::string type;  // jpeg, png, gif, bmp, tiff, webp
+    std::string type;  // jpeg, png, gif, bmp, tiff, webp, cr3, rw2
     std::string fate;  // on the card, deleted, or formatted away
     std::uint64_t bytes = 0;
     std::string sha256;

@@ -11,6 +11,7 @@
 
 #include "tools/gif_encoder.h"
 #include "tools/picture_encoder.h"
+#include "tools/raw_containers.h"
 #include "tools/scene_painter.h"
 #include "tools/seeded_random.h"
 
@@ -33,7 +34,8 @@ struct JpegShot {
     JpegStyle style;
     int quality;
     bool progressive;
-    std::string taken;  // EXIF time; the file's time on the card follows it
+    std::string taken;    // EXIF time; the file's time on the card follows it
+    int thumbnailAt = 0;  // where a camera's EXIF thumbnail starts in the file; 0: where it falls
 };
 
 constexpr const char* kPictureFolder = "/DCIM/100KSTRL";
@@ -48,7 +50,10 @@ QByteArray makeJpeg(const JpegShot& shot, std::uint64_t seed) {
                           .iso = 100 + static_cast<int>(seed % 8) * 100};
     switch (shot.style) {
         case JpegStyle::Camera:
-            return withCameraExif(withoutJfifSegment(jpeg), picture, tags);
+            return shot.thumbnailAt != 0
+                       ? withCameraExifThumbnailAt(withoutJfifSegment(jpeg), picture, tags,
+                                                   shot.thumbnailAt)
+                       : withCameraExif(withoutJfifSegment(jpeg), picture, tags);
         case JpegStyle::Edited:
             return withCameraExif(jpeg, picture, tags);
         case JpegStyle::Web:
@@ -151,6 +156,14 @@ class StoryWriter {
         picture(kPictureFolder, shot.name, makeJpeg(shot, seedOf(shot.name)), shot.taken, survival);
     }
 
+    // A camera RAW (no program here decodes one) around the camera JPEG of `preview`.
+    void raw(const std::string& name, const JpegShot& preview,
+             QByteArray (*container)(const QByteArray&, int, std::uint64_t)) {
+        const QByteArray jpeg = makeJpeg(preview, seedOf(preview.name));
+        file(kPictureFolder, name, container(jpeg, 300 * 1024, seedOf(name)), preview.taken,
+             Survival::Whole);
+    }
+
     std::vector<StoryStep> finish() {
         std::ofstream plan(folder_ / "plan.tsv");
         for (const StoryStep& s : steps_) {
@@ -231,6 +244,24 @@ std::vector<StoryStep> writeCardStory(const std::filesystem::path& folder) {
     story.picture("/Pictures", "sticker.webp",
                   encodeAs(paintScene(Meadow, QSize(400, 400), 51, 2), "webp"),
                   "2023:06:20 10:25:00", Survival::Whole);
+
+    // What trips a carver: thumbnails that start on a sector boundary, a photo whose own bytes
+    // begin sectors with "BM" and 00 00 01 00, RAWs with a TIFF header or a JPEG preview at a
+    // sector boundary inside them.
+    story.shot({"IMG_0103.JPG", Sunset, 1600, 1200, Camera, 90, false, "2023:06:20 18:40:00", 512});
+    story.shot({"IMG_0104.JPG", Meadow, 1280, 960, Camera, 90, false, "2023:06:20 18:45:00", 1024});
+    const JpegShot looseSignatures{"IMG_0105.JPG", Town, 1600,  1200,
+                                   Camera,         90,   false, "2023:06:20 18:50:00"};
+    story.picture(kPictureFolder, looseSignatures.name,
+                  withSignaturesInScan(makeJpeg(looseSignatures, seedOf(looseSignatures.name)),
+                                       {QByteArray("BM"), QByteArray("\0\0\1\0", 4)}),
+                  looseSignatures.taken, Survival::Whole);
+    story.raw("IMG_0106.CR3",
+              {"preview-0106", Landscape, 1024, 768, Camera, 85, false, "2023:06:20 19:00:00"},
+              canonCr3);
+    story.raw("P1000107.RW2",
+              {"preview-0107", Shapes, 1024, 768, Camera, 85, false, "2023:06:20 19:05:00"},
+              panasonicRw2);
 
     // The archive is deleted and the camera fills the gap it left first: the next picture
     // starts there and goes on after the last file.

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <vector>
+
 namespace qvx::tools {
 
 struct JpegOptions {
@@ -29,6 +31,17 @@ struct CameraTags {
 
 // Adds the EXIF block a camera writes, with a 160 x 120 JPEG thumbnail of `picture`.
 QByteArray withCameraExif(const QByteArray& jpeg, const QImage& picture, const CameraTags& tags);
+
+// withCameraExif with the thumbnail's first byte placed at byte `thumbnailAt` of the file (a
+// camera's EXIF block is as long as its maker's tags make it: a thumbnail that starts exactly
+// on a sector boundary is common).
+QByteArray withCameraExifThumbnailAt(const QByteArray& jpeg, const QImage& picture,
+                                     const CameraTags& tags, int thumbnailAt);
+
+// The JPEG with `signatures` written at the starts of successive 512-byte blocks of its
+// entropy-coded data, as pictures' own bytes sometimes begin a sector with "BM" or 00 00 01 00.
+// The bytes keep the JPEG's structure (no marker is made); the image is changed a little there.
+QByteArray withSignaturesInScan(const QByteArray& jpeg, const std::vector<QByteArray>& signatures);
 
 // "png", "bmp", "tiff" or "webp".
 QByteArray encodeAs(const QImage& picture, const char* format);

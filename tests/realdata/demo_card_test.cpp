@@ -31,6 +31,11 @@ TEST(DemoCard, CarvingSavesEveryWholePictureByteForByte) {
         carveAndSave(kDemo / "demo-card.img", out / "saved", {"--thorough", "--no-thumbnails"});
     ASSERT_EQ(carve.exitCode, 0) << carve.out << carve.err;
     const std::set<std::string> saved = hashesOfFilesIn(out / "saved");
+    // No picture is saved twice: not a thumbnail as a picture of its own, not the Thorough
+    // pass's copy of what the General pass found.
+    const auto files = static_cast<std::size_t>(std::distance(
+        std::filesystem::directory_iterator(out / "saved"), std::filesystem::directory_iterator()));
+    EXPECT_EQ(saved.size(), files) << "the same bytes were saved under two names";
 
     int whole = 0;
     for (const AnswerKeyRow& picture : key) {
@@ -42,8 +47,9 @@ TEST(DemoCard, CarvingSavesEveryWholePictureByteForByte) {
             << picture.name << " (" << picture.fate << ", at sector " << picture.firstSector
             << ") was not saved byte for byte";
     }
-    // The card holds deleted, formatted-away and current pictures of every type.
-    EXPECT_GE(whole, 15);
+    // The card holds deleted, formatted-away and current pictures of every type, thumbnails on
+    // sector boundaries, loose signatures inside a photo, and RAWs with inner headers.
+    EXPECT_GE(whole, 24);
 }
 
 }  // namespace

@@ -85,7 +85,11 @@ TEST_P(ForensicsSamples, CarvingSavesEveryPictureStoredInOnePieceByteForByte) {
         runProgramInto({"xz", "-dc", (kSamples / sample.archive).string()}, work / "image");
     ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
 
-    const ProgramRun carve = carveAndSave(work / "image", work / "saved", {"--no-thumbnails"});
+    // Both passes: the Thorough table's loose signatures (BMP "BM", icon 00 00 01 00) must
+    // find nothing in file-system metadata (the NTFS upcase table begins 00 00 01 00) and add
+    // no second copy of a picture.
+    const ProgramRun carve =
+        carveAndSave(work / "image", work / "saved", {"--thorough", "--no-thumbnails"});
     ASSERT_EQ(carve.exitCode, 0) << carve.out << carve.err;
     const std::set<std::string> saved = hashesOfFilesIn(work / "saved", withoutPngTime);
 
@@ -94,6 +98,14 @@ TEST_P(ForensicsSamples, CarvingSavesEveryPictureStoredInOnePieceByteForByte) {
         EXPECT_TRUE(saved.contains(sha256Of(withoutPngTime(original))))
             << name << " was not saved byte for byte";
     }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "saved")) {
+        ++files;
+        const std::string extension = entry.path().extension().string();
+        EXPECT_NE(extension, ".ico") << entry.path().filename() << ": no icon is on the image";
+        EXPECT_NE(extension, ".bmp") << entry.path().filename() << ": no bitmap is on the image";
+    }
+    EXPECT_EQ(saved.size(), files) << "the same bytes were saved under two names";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ForensicsSamples, testing::ValuesIn(kImages),
