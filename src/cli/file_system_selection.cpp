@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "filesystems/fat/advance_search.h"
 #include "filesystems/fat/fat_standard_search.h"
 #include "filesystems/ntfs/ntfs_standard_search.h"
 #include "partitions/partition_table_reader.h"
@@ -22,6 +23,13 @@ void addSelectionOptions(CLI::App& command, FileSystemSelection& selection) {
     end->needs(start);
     fs->needs(start);
     command.add_flag("--deleted", selection.deletedOnly, "Only deleted entries");
+    auto* advance = command.add_flag(
+        "--advance", selection.advance,
+        "Advance Search: look for file systems anywhere in the sectors, trusting no boot sector");
+    command
+        .add_option("--filesystem", selection.identifiedNumber,
+                    "With --advance: read identified file system K (from 1)")
+        ->needs(advance);
 }
 
 SelectedSource::SelectedSource(const std::string& name) {
@@ -94,6 +102,57 @@ FileSystemSearch runStandardSearch(SectorSource& source, const SelectedVolume& v
         throw CommandFailed(search.error().message);
     }
     return std::move(*search);
+}
+
+namespace {
+
+void printIdentified(const std::vector<BootSectorRow>& identified) {
+    for (std::size_t i = 0; i < identified.size(); ++i) {
+        const BootSectorRow& row = identified[i];
+        fmt::print("1.   File System                        :{}\n", i + 1);
+        fmt::print("2.   Partition Type                    :    {}\n",
+                   fileSystemName(row.partType));
+        fmt::print("3.   File System Start                :    {}\n", row.sector);
+        fmt::print("4.   Sectors Per Clusters          :    {}\n", row.sectorsPerCluster);
+        fmt::print("\n");
+    }
+}
+
+std::optional<FileSystemSearch> runAdvanceSearch(SectorSource& source, const SelectedVolume& volume,
+                                                 const FileSystemSelection& selection,
+                                                 EngineObserver& observer, std::stop_token stop) {
+    if (volume.fileSystem == PartitionFileSystem::Ntfs) {
+        throw CommandFailed("the NTFS Advance Search is not part of this build yet");
+    }
+    fat::AdvanceScan scan =
+        fat::advanceFatScan(source, volume.firstSector, volume.endSector, observer, stop);
+    const auto identified = fat::analyseFileSystems(scan, volume.fileSystem, observer);
+    if (identified.empty()) {
+        throw CommandFailed(std::string(fat::kNoFileSystemIdentified));
+    }
+    if (!selection.identifiedNumber) {
+        printIdentified(identified);
+        return std::nullopt;
+    }
+    auto search = fat::readIdentifiedFileSystem(source, scan, identified,
+                                                *selection.identifiedNumber, observer, stop);
+    if (!search) {
+        throw CommandFailed(search.error().message);
+    }
+    search->outcome.unreadable.merge(scan.outcome.unreadable);
+    return std::move(*search);
+}
+
+}  // namespace
+
+std::optional<FileSystemSearch> runSelectedSearch(SectorSource& source,
+                                                  const SelectedVolume& volume,
+                                                  const FileSystemSelection& selection,
+                                                  EngineObserver& observer, std::stop_token stop) {
+    if (selection.advance) {
+        return runAdvanceSearch(source, volume, selection, observer, stop);
+    }
+    return runStandardSearch(source, volume, observer, stop);
 }
 
 std::string entryPath(const FolderTree& tree, NodeId folder, const FoundEntry& file) {

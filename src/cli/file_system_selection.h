@@ -27,6 +27,8 @@ struct FileSystemSelection {
     std::optional<std::uint64_t> end;
     std::string fileSystem;  // "FAT16", "FAT32" or "NTFS" with --start/--end
     bool deletedOnly = false;
+    bool advance = false;                 // the Advance Search instead of the Standard one
+    std::optional<int> identifiedNumber;  // with --advance: the file system to read
 };
 
 // Adds SOURCE, --partition, --start, --end, --fs and --deleted to `command`.
@@ -57,6 +59,14 @@ SelectedVolume selectVolume(SectorSource& source, const FileSystemSelection& sel
 // layout to read.
 FileSystemSearch runStandardSearch(SectorSource& source, const SelectedVolume& volume,
                                    EngineObserver& observer, std::stop_token stop);
+
+// The search the options ask for: the Standard Search, or with --advance the Advance Search,
+// which without --filesystem prints the file systems it identified (on stdout) and gives
+// nothing.
+std::optional<FileSystemSearch> runSelectedSearch(SectorSource& source,
+                                                  const SelectedVolume& volume,
+                                                  const FileSystemSelection& selection,
+                                                  EngineObserver& observer, std::stop_token stop);
 
 // The folder's path, with a trailing "/" for folders other than the root.
 std::string entryPath(const FolderTree& tree, NodeId folder, const FoundEntry& file);

@@ -84,8 +84,12 @@ void runFiles(const FilesOptions& options) {
     SelectedSource opened(options.selection.source);
     const SelectedVolume volume = selectVolume(opened.source(), options.selection);
     ProgressLine progress;
-    const FileSystemSearch search = runStandardSearch(opened.source(), volume, progress, {});
+    const auto found = runSelectedSearch(opened.source(), volume, options.selection, progress, {});
     progress.finish();
+    if (!found) {
+        return;  // the identified file systems were listed
+    }
+    const FileSystemSearch& search = *found;
     printSearchNotes(search);
     const Counts counts = Printer(search, options).print();
     fmt::print(stderr, "{} folder(s) and {} file(s) listed, {} of them deleted.\n", counts.folders,

@@ -163,8 +163,12 @@ void runRecover(const RecoverOptions& options) {
         throw CommandFailed(out.error().message);
     }
     ProgressLine progress;
-    const FileSystemSearch search = runStandardSearch(opened.source(), volume, progress, {});
+    const auto found = runSelectedSearch(opened.source(), volume, options.selection, progress, {});
     progress.finish();
+    if (!found) {
+        return;  // the identified file systems were listed
+    }
+    const FileSystemSearch& search = *found;
     printSearchNotes(search);
     const Summary summary = Recovery(opened.source(), search, options, *out).run();
     fmt::print(

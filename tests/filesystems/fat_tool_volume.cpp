@@ -28,13 +28,19 @@ FatToolVolume::FatToolVolume(const TempDir& dir, std::uint64_t sectors, std::uin
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
     makeImage(image_, sectors * kSectorSize);
+    const auto result = reformat(offset, mkfsOptions);
+    EXPECT_TRUE(result);
+    ready_ = static_cast<bool>(result);
+}
+
+::testing::AssertionResult FatToolVolume::reformat(std::uint64_t offset,
+                                                   const std::vector<std::string>& mkfsOptions) {
+    offset_ = offset;
     std::vector<std::string> argv = {"mkfs.fat"};
     argv.insert(argv.end(), mkfsOptions.begin(), mkfsOptions.end());
     argv.insert(argv.end(), {"--offset=" + std::to_string(offset), "-h", std::to_string(offset),
-                             image_.string(), std::to_string((sectors - offset) / 2)});
-    const auto result = ran(argv);
-    EXPECT_TRUE(result);
-    ready_ = static_cast<bool>(result);
+                             image_.string(), std::to_string((sectors_ - offset) / 2)});
+    return ran(argv);
 }
 
 ::testing::AssertionResult FatToolVolume::mtools(std::vector<std::string> argv) const {

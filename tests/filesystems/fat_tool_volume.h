@@ -21,6 +21,11 @@ class FatToolVolume {
     FatToolVolume(const TempDir& dir, std::uint64_t sectors, std::uint64_t offset,
                   const std::vector<std::string>& mkfsOptions);
 
+    // Formats the same image again (a quick format, as a camera does) with a volume from
+    // `offset` to its end; the later mtools commands work on the new volume.
+    ::testing::AssertionResult reformat(std::uint64_t offset,
+                                        const std::vector<std::string>& mkfsOptions);
+
     // mtools commands on the volume; paths inside it start with "::/".
     ::testing::AssertionResult mkdir(const std::string& path) const;
     ::testing::AssertionResult put(const std::string& path, const std::string& contents) const;
