@@ -4,7 +4,10 @@
 //   page 0 (disk)     --Next-->  page 1 (criteria)  --Next-->  page 4 (search, gallery)
 //          <--Back--                      <--Back-- (after the search ended)
 //
-// The search runs on a worker thread (StepWorker); the window only shows what it reports.
+// The window is the frame: the menu, Next and Back, the status line, and which page shows.
+// What each page does is its controller's (DiskPageController, CriteriaPageController,
+// SearchPageController); the search runs on a worker thread, and the window only shows what
+// it reports.
 #pragma once
 
 #include <QSet>
@@ -18,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "carving/signature_table.h"
 #include "core/error.h"
 #include "core/sector_source.h"
 #include "disk/disk_descriptor.h"
@@ -31,13 +33,13 @@ class QPushButton;
 
 namespace qvx {
 
+class CriteriaPageController;
 class CriteriaPanel;
+class DiskPageController;
 class DiskPanel;
 class PartitionCriterion;
-class PartitionNoticeGate;
+class SearchPageController;
 class SearchPanel;
-class StepWorker;
-struct SearchEnd;
 class UserPrompts;
 
 // What the wizard is given from outside: where disks, tables and the guide come from, and who
@@ -67,27 +69,25 @@ class CChildDialogExDemoDlg : public QWidget {
 
     int wizardPage() const { return page_; }
     std::uint16_t searchMode() const { return searchMode_; }
-    ScanRange scanRange() const { return scanRange_; }
+    ScanRange scanRange() const;
     bool searchRunning() const;
     QString statusLine() const;
     QString logFolder() const { return logFolder_; }
 
     DiskPanel* diskPanel() const { return diskPanel_; }
     CriteriaPanel* criteriaPanel() const { return criteriaPanel_; }
-    PartitionCriterion* partitionCriterion() const { return partitions_; }
+    PartitionCriterion* partitionCriterion() const;
     SearchPanel* searchPanel() const { return searchPanel_; }
     QPushButton* nextButton() const { return next_; }
     QPushButton* backButton() const { return back_; }
     QPushButton* helpButton() const { return help_; }
     QPushButton* aboutButton() const { return about_; }
     QMenuBar* menu() const { return menu_; }
-    GalleryFiles& galleryFiles() { return *galleryFiles_; }
+    GalleryFiles& galleryFiles();
 
   public slots:
     void OnNext();
     void OnBack();
-    void OnStopSearch();
-    void OnBrowse();
     void OnRefreshList();
     void OnOpenDiskImage();
     void OnHelp();
@@ -95,8 +95,6 @@ class CChildDialogExDemoDlg : public QWidget {
     void OnExit();
     void OnOpenContainingFolder();
     void OnOpenPicture(int row);
-    void OnSavePictures(const QList<int>& rows);
-    void OnSaveAllPictures();
 
   signals:
     // The search page's completion notice was shown and closed.
@@ -108,15 +106,9 @@ class CChildDialogExDemoDlg : public QWidget {
   private:
     void layOut();
     void connectControls();
-    void buildDiskPage();
-    void showDisks(std::vector<DiskDescriptor> disks);
     void leaveDiskPage();
-    void showUnreadableTableNotice();
     void startSearch(ScanRange range);
-    void onSearchFinished(const SearchEnd& end);
     void setStatusLine(const QString& text);
-    bool loadSignatureTables();
-    void savePictures(const QList<int>& rows);
     std::filesystem::path dataFile(std::string_view name) const;
 
     WizardSetup setup_;
@@ -125,28 +117,23 @@ class CChildDialogExDemoDlg : public QWidget {
 
     int page_ = DiskPage;
     std::uint16_t searchMode_ = kPictureSearch;
-    ScanRange scanRange_;
     QString logFolder_;
     SearchedDisk searchedDisk_;
-    std::shared_ptr<const SignatureTable> generalTable_;
-    std::shared_ptr<const SignatureTable> thoroughTable_;
     bool exitConfirmed_ = false;
     QSet<QString> reportedErrors_;
-    // Shared with the sector reader's failure hook, which may outlive a call into the window.
-    std::shared_ptr<PartitionNoticeGate> noticeGate_;
 
     QMenuBar* menu_;
     DiskPanel* diskPanel_;
     CriteriaPanel* criteriaPanel_;
     SearchPanel* searchPanel_;
-    PartitionCriterion* partitions_;
     QPushButton* help_;
     QPushButton* about_;
     QPushButton* back_;
     QPushButton* next_;
     QLabel* status_;
-    StepWorker* worker_;
-    GalleryFiles* galleryFiles_;
+    DiskPageController* disk_;
+    CriteriaPageController* criteria_;
+    SearchPageController* search_;
 };
 
 }  // namespace qvx
