@@ -1,6 +1,7 @@
 #include "carving/carving_pass.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -147,6 +148,7 @@ class Collector {
     }
 
     std::uint64_t finished() const { return finished_; }
+    bool collecting() const { return open_; }
     std::vector<SectorRun> takeRuns() { return std::move(runs_); }
     // Item indexes are 32-bit where they leave the pass; counted wider here so that a search
     // finding more than 2^31 pictures (an empty signature on a 1 TiB disk) wraps instead of
@@ -251,17 +253,28 @@ std::string_view searchModeText(PassKind kind) {
                : "(Currently performing Search based on:  QVX Thorough Scanning Algorithm)";
 }
 
-PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,
-                          PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
-                          EngineObserver& observer, std::stop_token stop,
-                          const std::vector<SectorRun>* earlier) {
+namespace {
+
+// What a pass may be told besides its table: the pictures of an earlier pass; something to do
+// with each window it examines; which windows it must read at all (given whether a picture is
+// being collected when the window starts). A window it need not read is passed over with its
+// texts and progress as if it had been examined.
+struct PassHooks {
+    const std::vector<SectorRun>* earlier = nullptr;
+    std::function<void(ByteSpan window, std::uint64_t firstSector)> onWindow;
+    std::function<bool(std::uint64_t windowFirst, bool collecting)> mustRead;
+};
+
+PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable& table,
+                   PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
+                   EngineObserver& observer, std::stop_token stop, const PassHooks& hooks) {
     observer.onText(TextField::DirectoriesFound, "0");
     observer.onText(TextField::BootSectorsFound, "0");
     observer.onText(TextField::ProgressLabel, sectorsText(range.start, range.end));
     observer.onText(TextField::SearchModeLabel, searchModeText(kind));
 
     const SignatureMatcher matcher(table);
-    Collector collector(kind, firstItemIndex, sink, earlier);
+    Collector collector(kind, firstItemIndex, sink, hooks.earlier);
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 
@@ -282,9 +295,15 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
         if (window->sectors == 0) {
             break;
         }
-        const std::span<std::byte> bytes(buffer.data(), window->sectors * kSectorSize);
-        (void)source.readSectors(window->first, static_cast<std::uint32_t>(window->sectors), bytes);
-        collector.examine(bytes, window->first, matcher);
+        if (!hooks.mustRead || hooks.mustRead(window->first, collector.collecting())) {
+            const std::span<std::byte> bytes(buffer.data(), window->sectors * kSectorSize);
+            (void)source.readSectors(window->first, static_cast<std::uint32_t>(window->sectors),
+                                     bytes);
+            collector.examine(bytes, window->first, matcher);
+            if (hooks.onWindow) {
+                hooks.onWindow(bytes, window->first);
+            }
+        }
         observer.onProgress(progressPercent(window->first, range.end), "Completed ");
         window = windowAfter(*window, range, sourceSectors);
     }
@@ -298,17 +317,85 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
     return result;
 }
 
+// The windows of a range in which a table has a match that opens a picture, noted while
+// another pass reads them, so that a following pass with that table reads only these windows
+// and those its pictures run through: one read of the disk serves both passes. A table with an
+// empty signature matches everywhere; then every window is noted.
+class WindowsWithMatches {
+  public:
+    WindowsWithMatches(const SignatureTable& table, SectorRange range)
+        : matcher_(table),
+          range_(range),
+          everywhere_(std::any_of(table.begin(), table.end(),
+                                  [](const FileType& entry) { return entry.signature.empty(); })),
+          marked_((range.end - range.start + kCarvingWindowSectors - 1) / kCarvingWindowSectors) {}
+
+    void note(ByteSpan window, std::uint64_t firstSector) {
+        const std::size_t sectors = window.size() / kSectorSize;
+        for (std::size_t j = 0; j < sectors && !everywhere_; ++j) {
+            const ByteSpan sector = window.subspan(j * kSectorSize, kSectorSize);
+            const FileType* entry = matcher_.matchAccepted(sector, [&](const FileType& candidate) {
+                return openedFormat(sector, candidate).has_value();
+            });
+            if (entry != nullptr) {
+                marked_[index(firstSector)] = true;
+                return;
+            }
+        }
+    }
+
+    bool holdsMatch(std::uint64_t windowFirst) const {
+        return everywhere_ || marked_[index(windowFirst)];
+    }
+
+  private:
+    std::size_t index(std::uint64_t windowFirst) const {
+        return static_cast<std::size_t>((windowFirst - range_.start) / kCarvingWindowSectors);
+    }
+
+    SignatureMatcher matcher_;
+    SectorRange range_;
+    bool everywhere_;
+    std::vector<bool> marked_;
+};
+
+}  // namespace
+
+PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,
+                          PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
+                          EngineObserver& observer, std::stop_token stop,
+                          const std::vector<SectorRun>* earlier) {
+    return runPass(source, range, table, kind, firstItemIndex, sink, observer, stop,
+                   {.earlier = earlier, .onWindow = {}, .mustRead = {}});
+}
+
 SearchResult runPictureSearch(SectorSource& source, SectorRange range,
                               const SignatureTable& general, const SignatureTable* thorough,
                               PictureSink& sink, EngineObserver& observer, std::stop_token stop) {
     const std::shared_ptr<void> held = source.hold();
     SearchResult result;
-    result.general =
-        runCarvingPass(source, range, general, PassKind::General, 0, sink, observer, stop);
-    if (thorough != nullptr && !result.general.stopped) {
-        result.thorough = runCarvingPass(source, range, *thorough, PassKind::Thorough,
-                                         result.general.nextItemIndex, sink, observer, stop,
-                                         &result.general.pictures);
+    if (thorough == nullptr || range.start >= range.end) {
+        result.general =
+            runCarvingPass(source, range, general, PassKind::General, 0, sink, observer, stop);
+        return result;
+    }
+    // While the General pass reads the range, the windows where the Thorough table matches are
+    // noted; the Thorough pass then reads only those and the ones its pictures run through (the
+    // page cache usually still holds them). Its texts, names and items are as if it read all.
+    WindowsWithMatches matches(*thorough, range);
+    result.general = runPass(
+        source, range, general, PassKind::General, 0, sink, observer, stop,
+        {.earlier = nullptr,
+         .onWindow = [&](ByteSpan window, std::uint64_t first) { matches.note(window, first); },
+         .mustRead = {}});
+    if (!result.general.stopped) {
+        result.thorough = runPass(source, range, *thorough, PassKind::Thorough,
+                                  result.general.nextItemIndex, sink, observer, stop,
+                                  {.earlier = &result.general.pictures,
+                                   .onWindow = {},
+                                   .mustRead = [&](std::uint64_t first, bool collecting) {
+                                       return collecting || matches.holdsMatch(first);
+                                   }});
     }
     return result;
 }

@@ -76,7 +76,10 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
 
 // The whole picture search: the General pass, then (when `thorough` is given) the Thorough
 // pass over the same range, its items following the General pass's; it adds no picture where
-// the General pass started one (the same picture, found again) nor inside one (a part of it). The
+// the General pass started one (the same picture, found again) nor inside one (a part of it).
+// One read of the disk serves both passes: while the General pass reads each window, the
+// windows where the Thorough table matches are noted, and the Thorough pass reads only those
+// and the windows its pictures run through; its texts and progress are as if it read them all. The
 // Thorough pass does not run after a stop. The source is held (SectorSource::hold) for the whole
 // search.
 struct SearchResult {

@@ -350,10 +350,41 @@ TEST(CarvingPass, TheSearchHoldsItsSourceFromItsFirstReadToItsLast) {
     RecordingSink sink;
     const auto table = tableOf(entry(".a", "1000000", "AA"));
     runPictureSearch(source, {0, 3000}, table, &table, sink, silentObserver());
-    EXPECT_EQ(source.reads, 6);  // three windows, two passes
+    // Three windows for the General pass; the Thorough pass reads again only the window where
+    // its table matches (the General pass's picture, which it does not find again).
+    EXPECT_EQ(source.reads, 4);
     EXPECT_EQ(source.readsWhileHeld, source.reads);
     EXPECT_EQ(source.holds, 1);
     EXPECT_EQ(source.held, 0) << "still held after the search";
+}
+
+TEST(CarvingPass, OneReadOfTheDiskServesBothPasses) {
+    // The Thorough pass reads only the windows where its table matches and those its pictures
+    // run through, and finds what it would find reading every window.
+    const auto general = tableOf(entry(".a", "1000000", "AA"));
+    const auto thorough = tableOf(entry(".b", "600000", "BB") + entry(".a", "1000000", "AA"));
+    const auto disk = markedDisk(12000, {{10, A}, {3000, B}, {3500, A}, {9000, B}, {11990, B}});
+    MemorySectorSource source(disk);
+    RecordingSink together;
+    const auto result =
+        runPictureSearch(source, {0, 12000}, general, &thorough, together, silentObserver());
+    // 12 windows once; then window 0 (where the General picture starts), 2 and 3 (the picture
+    // at 3000 runs to 3500), 8 and 9 (the one at 9000 runs 1172 sectors), 11.
+    EXPECT_EQ(source.runsRead(), 12u + 6u);
+
+    MemorySectorSource again(disk);
+    RecordingSink apart;
+    const auto first =
+        runCarvingPass(again, {0, 12000}, general, PassKind::General, 0, apart, silentObserver());
+    runCarvingPass(again, {0, 12000}, thorough, PassKind::Thorough, first.nextItemIndex, apart,
+                   silentObserver(), {}, &first.pictures);
+    ASSERT_EQ(together.pictures.size(), apart.pictures.size());
+    for (std::size_t i = 0; i < apart.pictures.size(); ++i) {
+        EXPECT_EQ(together.pictures[i].name, apart.pictures[i].name);
+        EXPECT_EQ(together.pictures[i].firstSector, apart.pictures[i].firstSector);
+        EXPECT_EQ(together.pictures[i].bytes, apart.pictures[i].bytes);
+    }
+    EXPECT_EQ(result.thorough.picturesFinished, 3u);
 }
 
 // A source of 2^33 sectors that makes its sectors up: zeros, with a signature at two places.
