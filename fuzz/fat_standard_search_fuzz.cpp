@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const TreeNode& node : search->tree.nodes()) {
             fuzz::require(node.id == 0 || node.parent < node.id);
             for (const FoundEntry& file : node.files) {
-                const auto plan = planFileData(*search, file);
+                const auto plan = planFileData(source, *search, file);
                 if (plan) {
                     for (const DataExtent& extent : plan->extents) {
                         fuzz::require(extent.sector >= search->active.volume.dataStart);
