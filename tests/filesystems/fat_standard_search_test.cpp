@@ -199,6 +199,56 @@ TEST(FatStandardSearch, LoopingChainsAndSharedClustersEndCleanly) {
     EXPECT_EQ(shared.size(), 1'500u);
 }
 
+// Stops the search once the directory scan has reported `count` folder rows.
+class StopAtDirectories final : public EngineObserver {
+  public:
+    StopAtDirectories(std::stop_source& stop, std::string count) : stop_(stop), count_(count) {}
+    void onText(TextField field, std::string_view text) override {
+        texts.emplace_back(field, std::string(text));
+        if (field == TextField::DirectoriesFound && text == count_) {
+            stop_.request_stop();
+        }
+    }
+    std::vector<std::pair<TextField, std::string>> texts;
+
+  private:
+    std::stop_source& stop_;
+    std::string count_;
+};
+
+TEST(FatStandardSearch, StopKeepsTheFoldersFoundAndReportsTheCounter) {
+    SKIP_UNLESS_FAT_TOOLS()
+    test::TempDir dir;
+    FatToolVolume volume(dir, 300'000, 0, {"-F", "16", "-s", "64"});
+    ASSERT_TRUE(volume.ready());
+    ASSERT_TRUE(volume.mkdir("::/One"));
+    ASSERT_TRUE(volume.mkdir("::/Two"));
+    ASSERT_TRUE(volume.mkdir("::/Three"));
+    test::ImageSource source(volume.image());
+
+    std::stop_source never;
+    StopAtDirectories whole(never, "none");
+    const auto complete = fat::standardFatSearch(source, volume.range(PartitionFileSystem::Fat16),
+                                                 whole, never.get_token());
+    ASSERT_TRUE(complete.ok());
+    EXPECT_FALSE(complete->outcome.stopped);
+    // The catch-all row and three folders: "Directories Found" ends at 4.
+    EXPECT_EQ(std::count(whole.texts.begin(), whole.texts.end(),
+                         std::pair{TextField::DirectoriesFound, std::string("4")}),
+              1);
+    EXPECT_EQ(whole.texts.front(),
+              (std::pair{TextField::StatusLine, std::string("Validating Partition ...")}));
+
+    std::stop_source stop;
+    StopAtDirectories early(stop, "2");
+    const auto stopped = fat::standardFatSearch(source, volume.range(PartitionFileSystem::Fat16),
+                                                early, stop.get_token());
+    ASSERT_TRUE(stopped.ok());
+    EXPECT_TRUE(stopped->outcome.stopped);
+    // The first chunk's folders are kept, named and placed.
+    EXPECT_THAT(allFolderPaths(stopped->tree), IsSupersetOf({"/One", "/Two", "/Three"}));
+}
+
 TEST(FatStandardSearch, NothingToInferIsAnError) {
     test::TempDir dir;
     const auto image = test::makeImage(dir / "blank.img", 4096 * kSectorSize);
