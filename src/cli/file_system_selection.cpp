@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "filesystems/fat/advance_search.h"
 #include "filesystems/fat/fat_standard_search.h"
+#include "filesystems/ntfs/ntfs_advance_search.h"
 #include "filesystems/ntfs/ntfs_standard_search.h"
 #include "partitions/partition_table_reader.h"
 
@@ -118,11 +119,33 @@ void printIdentified(const std::vector<BootSectorRow>& identified) {
     }
 }
 
+std::optional<FileSystemSearch> runNtfsAdvanceSearch(SectorSource& source,
+                                                     const SelectedVolume& volume,
+                                                     const FileSystemSelection& selection,
+                                                     EngineObserver& observer,
+                                                     std::stop_token stop) {
+    auto search =
+        ntfs::advanceNtfsSearch(source, volume.firstSector, volume.endSector, observer, stop);
+    if (!search) {
+        throw CommandFailed(search.error().message);
+    }
+    if (!selection.identifiedNumber) {
+        printIdentified(ntfs::identifiedRows(*search));
+        return std::nullopt;
+    }
+    const int number = *selection.identifiedNumber;
+    if (number < 1 || static_cast<std::size_t>(number) > search->fileSystems.size()) {
+        throw CommandFailed(fmt::format("{} file system(s) were identified; there is no {}",
+                                        search->fileSystems.size(), number));
+    }
+    return ntfs::advanceNtfsTree(*search, static_cast<std::size_t>(number), observer);
+}
+
 std::optional<FileSystemSearch> runAdvanceSearch(SectorSource& source, const SelectedVolume& volume,
                                                  const FileSystemSelection& selection,
                                                  EngineObserver& observer, std::stop_token stop) {
     if (volume.fileSystem == PartitionFileSystem::Ntfs) {
-        throw CommandFailed("the NTFS Advance Search is not part of this build yet");
+        return runNtfsAdvanceSearch(source, volume, selection, observer, stop);
     }
     fat::AdvanceScan scan =
         fat::advanceFatScan(source, volume.firstSector, volume.endSector, observer, stop);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/disk_image.h"
 #include "fixtures/ntfs_image.h"
 #include "fixtures/run_program.h"
 
@@ -114,6 +115,32 @@ TEST_F(NtfsCommands, RecoverBringsBackEveryFileWithItsFolderAndTime) {
     struct stat info {};
     ASSERT_EQ(stat((saved / "Docs" / "a.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtim.tv_sec, 1600000000);
+}
+
+TEST_F(NtfsCommands, TheAdvanceSearchFindsTheVolumeWithoutItsBootSector) {
+    zeroSector(volume.image(), 0);
+    // The Standard Search reads the copy of the boot sector in the volume's last sector.
+    const ProgramRun standard = runQvx(command("files"));
+    ASSERT_EQ(standard.exitCode, 0) << standard.err;
+    EXPECT_NE(standard.err.find("backup copy was used"), std::string::npos) << standard.err;
+    EXPECT_EQ(fieldsOf(lineOf(standard.out, "/Docs/a.txt")).back(), "300");
+    const ProgramRun listed = runQvx(command("files", {"--advance"}));
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("2.   Partition Type                    :    NTFS\n"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("3.   File System Start                :    0\n"), std::string::npos)
+        << listed.out;
+    const ProgramRun files = runQvx(command("files", {"--advance", "--filesystem", "1"}));
+    ASSERT_EQ(files.exitCode, 0) << files.err;
+    EXPECT_EQ(fieldsOf(lineOf(files.out, "/Docs/a.txt")),
+              (std::vector<std::string>{"2020-09-13", "12:26:40Z", "300"}));
+    EXPECT_EQ(fieldsOf(lineOf(files.out, "/Old/gone.bin")).back(), "deleted");
+    TempDir out;
+    const ProgramRun saved = runQvx(
+        command("recover", {"--advance", "--filesystem", "1", "--out", (out / "saved").string()}));
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(fileAt(out / "saved" / "Docs" / "b.bin"), noise);
 }
 
 }  // namespace

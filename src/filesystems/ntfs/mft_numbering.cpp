@@ -17,8 +17,13 @@ namespace {
 // The largest cluster an inferred file system may have, in sectors (2 MiB).
 constexpr std::uint64_t kMostSectorsPerCluster = 4096;
 
+// Sectors past the disk's end (where a boot sector's copy, taken for the original, would put
+// its MFT) are not read.
 bool sectorBegins(SectorSource& source, std::uint64_t sector, std::string_view text,
                   UnreadableSectors& unreadable) {
+    if (source.sectorCount() != 0 && sector >= source.sectorCount()) {
+        return false;
+    }
     std::array<std::byte, kSectorSize> bytes{};
     readRun(source, sector, 1, bytes, unreadable);
     return hasText(bytes, 0, text);

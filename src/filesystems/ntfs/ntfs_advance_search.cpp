@@ -24,6 +24,20 @@ Result<NtfsAdvanceSearch> advanceNtfsSearch(SectorSource& source, std::uint64_t 
     return search;
 }
 
+std::vector<BootSectorRow> identifiedRows(const NtfsAdvanceSearch& search) {
+    std::vector<BootSectorRow> rows;
+    for (const IdentifiedNtfs& fs : search.fileSystems) {
+        BootSectorRow row;
+        row.sector = fs.volume.firstSector;
+        row.sectorsPerCluster = fs.volume.sectorsPerCluster;
+        row.cluster0Start = fs.volume.cluster0Start();
+        row.totalSectors = fs.volume.endSector;
+        row.partType = PartitionFileSystem::Ntfs;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 FileSystemSearch advanceNtfsTree(const NtfsAdvanceSearch& search, std::size_t number,
                                  EngineObserver& observer) {
     FileSystemSearch result;

@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/sector_source.h"
 #include "filesystems/file_system_search.h"
+#include "filesystems/found_entry.h"
 #include "filesystems/ntfs/mft_numbering.h"
 #include "filesystems/ntfs/raw_search.h"
 
@@ -26,6 +27,10 @@ struct NtfsAdvanceSearch {
 Result<NtfsAdvanceSearch> advanceNtfsSearch(SectorSource& source, std::uint64_t first,
                                             std::uint64_t end, EngineObserver& observer,
                                             std::stop_token stop);
+
+// The identified file systems as the table of identified file systems shows them: the
+// volume's first sector, its cluster size and its end.
+std::vector<BootSectorRow> identifiedRows(const NtfsAdvanceSearch& search);
 
 // The folders and files of identified file system `number` (from 1) as a tree; records met
 // more than once (the MFT mirror's copies) are listed once.
