@@ -1,5 +1,4 @@
 // `qvx carve SOURCE`: the picture search over a disk or image, from the command line.
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "carving/thumbs/thumbnail_pipeline.h"
 #include "cli/carve_output.h"
 #include "cli/commands.h"
+#include "cli/interrupt_stop.h"
 #include "cli/option_checks.h"
 #include "cli/progress_line.h"
 #include "disk/sector_reader.h"
@@ -41,59 +41,6 @@ struct CarveOptions {
     std::string thumbnailFolder;
     bool json = false;
     bool noThumbnails = false;
-};
-
-// Ctrl-C (or SIGTERM) asks the search to stop: it ends within one window and keeps what it
-// found. The handler only sets a flag (all a signal handler may safely do); the observer,
-// called by the pass after every window, turns it into a stop request.
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int /*signal*/) {
-    interrupted.store(true);
-}
-
-class InterruptHandler {
-  public:
-    InterruptHandler() {
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &previousInt_);
-        ::sigaction(SIGTERM, &action, &previousTerm_);
-    }
-    ~InterruptHandler() {
-        ::sigaction(SIGINT, &previousInt_, nullptr);
-        ::sigaction(SIGTERM, &previousTerm_, nullptr);
-    }
-    InterruptHandler(const InterruptHandler&) = delete;
-    InterruptHandler& operator=(const InterruptHandler&) = delete;
-
-  private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
-};
-
-class StoppableProgress final : public EngineObserver {
-  public:
-    StoppableProgress(ProgressLine& line, std::stop_source& stop) : line_(line), stop_(stop) {}
-    void onText(TextField field, std::string_view text) override {
-        checkInterrupt();
-        line_.onText(field, text);
-    }
-    void onProgress(int percent, std::string_view barText) override {
-        checkInterrupt();
-        line_.onProgress(percent, barText);
-    }
-
-  private:
-    void checkInterrupt() {
-        if (interrupted.load()) {
-            stop_.request_stop();
-        }
-    }
-    ProgressLine& line_;
-    std::stop_source& stop_;
 };
 
 SignatureTable loadTable(std::string_view fileName) {

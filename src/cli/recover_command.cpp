@@ -11,10 +11,12 @@
 #include "cli/commands.h"
 #include "cli/file_system_selection.h"
 #include "cli/found_entry_texts.h"
+#include "cli/interrupt_stop.h"
 #include "cli/progress_line.h"
 #include "core/output_folder.h"
 #include "filesystems/fat/fat_texts.h"
 #include "filesystems/plan_file_data.h"
+#include "filesystems/progress_percent.h"
 
 namespace qvx::cli {
 
@@ -32,6 +34,7 @@ struct Summary {
     std::size_t gathered = 0;
     std::size_t unreadable = 0;  // could not be planned, read whole or written
     std::size_t renamed = 0;
+    bool stopped = false;  // interrupted: the files not yet saved were left
     UnreadableSectors sectors;
 };
 
@@ -71,16 +74,28 @@ class PathFilter {
 class Recovery {
   public:
     Recovery(SectorSource& source, const FileSystemSearch& search, const RecoverOptions& options,
-             const OutputFolder& out)
-        : source_(source), search_(search), options_(options), filter_(options.paths), out_(out) {}
+             const OutputFolder& out, EngineObserver& observer, std::stop_token stop)
+        : source_(source),
+          search_(search),
+          options_(options),
+          filter_(options.paths),
+          out_(out),
+          observer_(observer),
+          stop_(std::move(stop)) {}
 
     Summary run() {
         const FolderTree& tree = search_.tree;
         for (const TreeNode& node : tree.nodes()) {
+            // Also where an interrupt turns into a stop request.
+            observer_.onProgress(progressPercent(node.id, tree.size()), fat::kCompleted);
             for (const FoundEntry& file : node.files) {
                 const std::string path = entryPath(tree, node.id, file);
                 if ((options_.selection.deletedOnly && !file.deleted) || !filter_.selects(path)) {
                     continue;
+                }
+                if (stop_.stop_requested()) {
+                    summary_.stopped = true;
+                    return summary_;
                 }
                 save(node.id, path, file);
             }
@@ -119,7 +134,12 @@ class Recovery {
         OutputFile& output = *created;
         FileCopyReport report;
         const Status copied = copyFileData(
-            source_, *plan, [&](ByteSpan bytes) { return output.write(bytes); }, {}, report);
+            source_, *plan, [&](ByteSpan bytes) { return output.write(bytes); }, stop_, report);
+        if (report.stopped) {
+            output.abandon();
+            summary_.stopped = true;
+            return;
+        }
         if (!copied || report.bytes != plan->size) {
             output.abandon();
             fail(path, copied ? "its data could not be read whole" : copied.error().message);
@@ -149,6 +169,8 @@ class Recovery {
     const RecoverOptions& options_;
     PathFilter filter_;
     const OutputFolder& out_;
+    EngineObserver& observer_;
+    std::stop_token stop_;
     Summary summary_;
 };
 
@@ -163,19 +185,29 @@ void runRecover(const RecoverOptions& options) {
         throw CommandFailed(out.error().message);
     }
     ProgressLine progress;
-    const auto found = runSelectedSearch(opened.source(), volume, options.selection, progress, {});
+    std::stop_source stop;
+    const InterruptHandler interruptHandler;
+    StoppableProgress observer(progress, stop);
+    const auto found =
+        runSelectedSearch(opened.source(), volume, options.selection, observer, stop.get_token());
     progress.finish();
     if (!found) {
         return;  // the identified file systems were listed
     }
     const FileSystemSearch& search = *found;
     printSearchNotes(search);
-    const Summary summary = Recovery(opened.source(), search, options, *out).run();
+    observer.onText(TextField::ProgressLabel, "Saving files");
+    const Summary summary =
+        Recovery(opened.source(), search, options, *out, observer, stop.get_token()).run();
+    progress.finish();
     fmt::print(
         "{} file(s) saved ({} bytes) to {}; {} gathered from free clusters ({}); {} could "
         "not be read or written.\n",
         summary.saved, summary.bytes, options.out, summary.gathered, fat::kPossiblyFragmented,
         summary.unreadable);
+    if (summary.stopped) {
+        fmt::print("Stopped: the files after these were not saved.\n");
+    }
     if (summary.renamed != 0) {
         fmt::print("{} file(s) got a numbered name because the name was taken.\n", summary.renamed);
     }
