@@ -59,7 +59,7 @@ class UnattendedPrompts final : public UserPrompts {
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
     QString chooseDiskImage(QWidget*) override { return {}; }
     void destinationNotice(QWidget*) override {}
-    void completionNotice(QWidget*) override { onCompletion(); }
+    void completionNotice(QWidget*, const QString&) override { onCompletion(); }
     void aboutBox(QWidget*) override {}
     void open(const QUrl&) override {}
 };
