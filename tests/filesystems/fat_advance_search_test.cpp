@@ -135,3 +135,29 @@ TEST(FatAdvanceSearch, SingleDirectoryWithoutBootSectorIsUnexplained) {
 
 }  // namespace
 }  // namespace qvx
+
+namespace qvx {
+namespace {
+
+TEST(FatAdvanceAnalysis, Fat16DirectoriesIgnoreTheHighHalf) {
+    fat::AdvanceScan scan;
+    BootSectorRow boot;
+    boot.sector = 63;
+    boot.sectorsPerCluster = 4;
+    boot.cluster0Start = 600;
+    boot.totalSectors = 100'000;
+    boot.partType = PartitionFileSystem::Fat16;
+    scan.bootSectors.push_back(boot);
+    // Cluster 5 with other data in the word where FAT32 keeps the high half; and a directory
+    // that this layout does not explain.
+    scan.directories.push_back({620, 0x0003'0005, 0, 0, 0, 0, 0});
+    scan.directories.push_back({621, 5, 0, 0, 0, 0, 0});
+    const auto identified =
+        fat::analyseFileSystems(scan, PartitionFileSystem::Fat16, silentObserver());
+    ASSERT_EQ(identified.size(), 1u);
+    EXPECT_EQ(scan.directories[0].fileSystem, 1);
+    EXPECT_EQ(scan.directories[1].fileSystem, -1);
+}
+
+}  // namespace
+}  // namespace qvx

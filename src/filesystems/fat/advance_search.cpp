@@ -100,6 +100,11 @@ bool explains(std::uint64_t sector, std::uint64_t self, std::uint32_t spc, std::
                             cluster0 + static_cast<std::int64_t>(self) * std::int64_t{spc};
 }
 
+// FAT16 entries keep other data where FAT32 keeps the high half of the cluster number.
+std::uint64_t clusterOf(std::uint64_t scanned, PartitionFileSystem fileSystem) {
+    return fileSystem == PartitionFileSystem::Fat16 ? scanned & 0xFFFF : scanned;
+}
+
 }  // namespace
 
 std::vector<BootSectorRow> analyseFileSystems(AdvanceScan& scan, PartitionFileSystem selected,
@@ -113,8 +118,8 @@ std::vector<BootSectorRow> analyseFileSystems(AdvanceScan& scan, PartitionFileSy
         for (DirectoryClusterRow& dir : dirs) {
             if (dir.fileSystem != 0 || static_cast<std::int64_t>(dir.sector) < boot.cluster0Start ||
                 dir.sector > boot.totalSectors ||
-                !explains(dir.sector, dir.selfCluster, boot.sectorsPerCluster,
-                          boot.cluster0Start)) {
+                !explains(dir.sector, clusterOf(dir.selfCluster, boot.partType),
+                          boot.sectorsPerCluster, boot.cluster0Start)) {
                 continue;
             }
             if (number == 0) {
