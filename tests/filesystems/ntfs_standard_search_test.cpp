@@ -177,6 +177,31 @@ TEST(NtfsStandardSearch, AFolderWhoseRecordWasReusedGoesUnderTheCatchAllFolder) 
     EXPECT_EQ(readFound(source, searched.volume, *it->second), letter);
 }
 
+TEST(NtfsStandardSearch, AFileWhoseRunsFillExtensionRecordsComesBackWhole) {
+    QVX_SKIP_UNLESS_TOOL("mkntfs");
+    QVX_SKIP_UNLESS_NTFS_WRITER();
+    NtfsTestVolume volume(32 * kMiB);
+    ASSERT_TRUE(volume.ready());
+    // 400 fragments need more mapping pairs than one record holds: the data attribute moves
+    // to extension records that the file's attribute list names.
+    constexpr std::size_t kPiece = 4096;
+    const FileBytes spread = noiseBytes(400 * kPiece, 41);
+    const FileBytes other = noiseBytes(400 * kPiece, 42);
+    ASSERT_TRUE(volume.write(interleaved("/spread.bin", volume.host("spread", spread), "/other.bin",
+                                         volume.host("other", other), spread.size(), kPiece)));
+    ImageSource source(volume.image());
+    SearchedVolume searched;
+    ASSERT_TRUE(searchVolume(source, 0, source.sectorCount(), searched));
+    const auto files = filesByPath(searched.tree);
+    for (const auto& [path, bytes] :
+         {std::pair<std::string, const FileBytes&>("/spread.bin", spread), {"/other.bin", other}}) {
+        const auto it = files.find(path);
+        ASSERT_NE(it, files.end()) << path;
+        EXPECT_GE(std::get<NtfsRunsData>(it->second->data).runs.size(), 300u) << path;
+        EXPECT_EQ(readFound(source, searched.volume, *it->second), bytes) << path;
+    }
+}
+
 struct LayoutCase {
     std::string name;
     std::uint64_t bytes;
