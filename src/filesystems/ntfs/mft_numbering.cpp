@@ -16,6 +16,9 @@ namespace {
 
 // The largest cluster an inferred file system may have, in sectors (2 MiB).
 constexpr std::uint64_t kMostSectorsPerCluster = 4096;
+// Pairs of folders tried as the key to an inferred file system and found wanting: each trial
+// reads a sector per folder, so a disk of unrelated folders must not try every pair.
+constexpr std::size_t kMostFailedTrials = 256;
 
 // Sectors past the disk's end (where a boot sector's copy, taken for the original, would put
 // its MFT) are not read.
@@ -217,8 +220,9 @@ std::vector<IdentifiedNtfs> identifyFileSystems(SectorSource& source, RawNtfsSca
             }
         }
     }
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        for (std::size_t j = i + 1; j < placed.size(); ++j) {
+    std::size_t failedTrials = 0;
+    for (std::size_t i = 0; i < placed.size() && failedTrials < kMostFailedTrials; ++i) {
+        for (std::size_t j = i + 1; j < placed.size() && failedTrials < kMostFailedTrials; ++j) {
             const auto& a = placed[i];
             const auto& b = placed[j];
             if (a.record->fileSystem != 0 || b.record->fileSystem != 0) {
@@ -252,6 +256,7 @@ std::vector<IdentifiedNtfs> identifyFileSystems(SectorSource& source, RawNtfsSca
                 found.push_back({0, volume, folders});
             } else {
                 identification.release(number);
+                ++failedTrials;
             }
         }
     }
