@@ -15,6 +15,8 @@
 namespace qvx {
 namespace {
 
+constexpr std::size_t kFewPictures = 3;
+
 std::filesystem::path toPath(const QString& text) {
     return std::filesystem::path(text.toStdString());
 }
@@ -118,6 +120,11 @@ bool GalleryFiles::save(const SearchedDisk& disk, std::vector<SaveItem> pictures
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
     connect(progress_, &QProgressDialog::canceled, saver_, &StepWorker::requestStop);
+    // A few pictures are saved before anyone could read a progress window; more than that
+    // show it at once rather than after the dialog's usual wait.
+    if (pictures.size() > kFewPictures) {
+        progress_->show();
+    }
     saver_->start<SaveReport, Result<SaveOutcome>>(
         savingStep(disk.source, SavePlan{toPath(folder), std::move(pictures)}), {},
         [this](Result<SaveOutcome> outcome) { onSaved(std::move(outcome)); });

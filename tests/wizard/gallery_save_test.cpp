@@ -4,11 +4,13 @@
 // the user asked for when asking, read again from the disk, whatever the gallery did since.
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
 
 #include "controls/thumbs_list_ctrl.h"
+#include "fixtures/temp_dir.h"
 #include "gated_card_search.h"
 #include "wizard/criteria_panel.h"
 #include "wizard_driver.h"
@@ -78,6 +80,55 @@ TEST(WizardGallerySave, SavesWhatWasAskedForWhileTheSearchGoesOnBehindTheDialogs
         EXPECT_TRUE(summary.startsWith(QStringLiteral("Saved %1 of %1 ").arg(c.expected.size())))
             << summary.toStdString();
     }
+}
+
+// Names restart at VOKA00001 with every search: a second search saved into the folder of the
+// first must not replace the first one's pictures. The second set gets numbered names and the
+// summary says so.
+TEST(WizardGallerySave, TwoSearchesSavedIntoOneFolderKeepBothSets) {
+    test::TempDir kept;
+    const auto saved = kept / "saved";
+    QStringList firstSet;
+    QString secondSummary;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        test::GatedCardSearch search;
+        CChildDialogExDemoDlg& wizard = *search.wizard;
+        search.source->open();
+        search.startEntireDiskSearch();
+        test::processEventsUntil([&] { return !wizard.searchRunning(); });
+        search.prompts.folderToChoose = fileOf(saved);
+        wizard.searchPanel()->gallery()->saveAllAction()->trigger();
+        test::processEventsUntil([&] {
+            return std::any_of(search.prompts.messages.begin(), search.prompts.messages.end(),
+                               [](const QString& text) { return text.startsWith("Saved "); });
+        });
+        const QStringList names = test::galleryNames(wizard);
+        ASSERT_FALSE(names.isEmpty());
+        if (round == 0) {
+            firstSet = names;
+            EXPECT_EQ(savedFiles(saved).size(), names.size());
+        } else {
+            EXPECT_EQ(names, firstSet) << "the same card gives the same names";
+            secondSummary = search.prompts.messages.back();
+        }
+    }
+    QStringList expected;
+    for (const QString& name : firstSet) {
+        const QFileInfo info(name);
+        expected << name << QStringLiteral("%1 (2).%2").arg(info.completeBaseName(), info.suffix());
+    }
+    expected.sort();
+    EXPECT_EQ(savedFiles(saved), expected);
+    EXPECT_TRUE(secondSummary.startsWith(QStringLiteral("Saved %1 of %1 ").arg(firstSet.size())))
+        << secondSummary.toStdString();
+    EXPECT_TRUE(secondSummary.contains(
+        QStringLiteral("%1 files had a name that was taken").arg(firstSet.size())))
+        << secondSummary.toStdString();
+    EXPECT_TRUE(secondSummary.contains(
+        QStringLiteral("%1 as %2 (2).jpg")
+            .arg(firstSet.front(), QFileInfo(firstSet.front()).completeBaseName())))
+        << secondSummary.toStdString();
 }
 
 }  // namespace
