@@ -304,7 +304,11 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
                 hooks.onWindow(bytes, window->first);
             }
         }
-        observer.onProgress(progressPercent(window->first, range.end), "Completed ");
+        // The share of the chosen range examined so far: a range near the end of a disk starts
+        // at 0 %, not at its first sector's share of the disk.
+        observer.onProgress(
+            progressPercent(window->first + window->sectors - range.start, range.end - range.start),
+            "Completed ");
         window = windowAfter(*window, range, sourceSectors);
     }
 

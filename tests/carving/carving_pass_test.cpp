@@ -233,8 +233,9 @@ TEST(CarvingPass, ReportsTextsAndProgress) {
         {F::ProgressLabel, "Sectors  2024 of 3000"},
     };
     EXPECT_EQ(observer.texts, texts);
-    const std::vector<std::pair<int, std::string>> progress = {{33, "Completed "},
-                                                               {67, "Completed "}};
+    // The share of the range 1000..3000 examined, not the sector's share of the disk.
+    const std::vector<std::pair<int, std::string>> progress = {{51, "Completed "},
+                                                               {100, "Completed "}};
     EXPECT_EQ(observer.progress, progress);
 }
 
