@@ -14,7 +14,10 @@ namespace {
 constexpr std::uint32_t kRunSectors = 1024;
 
 std::uint64_t byteLength(const SaveBytes& bytes) {
-    return std::visit([](const SectorExtent& extent) { return extent.byteLength; }, bytes);
+    if (const auto* found = std::get_if<FoundFileBytes>(&bytes)) {
+        return found->data.size;
+    }
+    return std::get<SectorExtent>(bytes).byteLength;
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -84,6 +87,39 @@ Status copyExtent(SectorSource& source, const SectorExtent& extent, OutputFile& 
     return success();
 }
 
+// A found file's bytes as its file system planned them. Unreadable sectors are written as zeros
+// and noted, as for a carved picture; a stop cancels the file.
+Status copyPlannedData(SectorSource& source, const FileDataPlan& plan, OutputFile& file,
+                       UnreadableSectors& unreadable, SaveProgress& progress,
+                       const std::stop_token& stop) {
+    FileCopyReport report;
+    const Status copied = copyFileData(
+        source, plan,
+        [&](ByteSpan bytes) {
+            auto status = file.write(bytes);
+            if (status) {
+                progress.advance(bytes.size());
+            }
+            return status;
+        },
+        stop, report);
+    unreadable.merge(report.unreadable);
+    if (!copied) {
+        return copied;
+    }
+    if (report.stopped) {
+        return Error{ErrorCode::Cancelled, "Stopped.", {}};
+    }
+    if (const auto gone = unreadable.stoppedAnsweringAt()) {
+        return Error{ErrorCode::ReadFailed,
+                     fmt::format("The disk stopped answering at sector {}.", *gone), *gone};
+    }
+    if (report.bytes != plan.size) {
+        return Error{ErrorCode::ReadFailed, "Its data could not be read whole.", {}};
+    }
+    return success();
+}
+
 // The folder a planned file goes to, opened once for a run of files that share it.
 class FolderCache {
   public:
@@ -148,15 +184,18 @@ Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
             if (!file) {
                 return file.error();
             }
-            if (auto copied = std::visit(
-                    [&](const SectorExtent& extent) {
-                        return copyExtent(source, extent, *file, unreadable, progress, stop,
-                                          buffer);
-                    },
-                    item.bytes);
+            const auto* found = std::get_if<FoundFileBytes>(&item.bytes);
+            if (auto copied =
+                    found != nullptr
+                        ? copyPlannedData(source, found->data, *file, unreadable, progress, stop)
+                        : copyExtent(source, std::get<SectorExtent>(item.bytes), *file, unreadable,
+                                     progress, stop, buffer);
                 !copied) {
                 file->abandon();
                 return copied.error();
+            }
+            if (found != nullptr && found->modified) {
+                (void)file->setModificationTime(*found->modified);
             }
             return file->commit();
         }();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -22,6 +23,7 @@
 #include "core/engine_step.h"
 #include "core/error.h"
 #include "core/sector_source.h"
+#include "filesystems/file_data.h"
 
 namespace qvx {
 
@@ -32,8 +34,15 @@ struct SectorExtent {
     std::uint64_t byteLength = 0;
 };
 
-// Where a planned file's bytes are. The file-system searches add their locators here.
-using SaveBytes = std::variant<SectorExtent>;
+// A found file's data as its file system planned it (chains, runs, sparse runs, resident
+// bytes), and the modification time the saved file keeps (its entry's; none: now).
+struct FoundFileBytes {
+    FileDataPlan data;
+    std::optional<std::timespec> modified;
+};
+
+// Where a planned file's bytes are: a carved picture's sectors, or a found file's data.
+using SaveBytes = std::variant<SectorExtent, FoundFileBytes>;
 
 struct SaveItem {
     std::string name;  // the file's name in its folder: one path component

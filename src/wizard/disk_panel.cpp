@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/get_folder_control.h"
+#include "wizard/search_mode_buttons.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
@@ -26,7 +27,8 @@ DiskPanel::DiskPanel(QWidget* parent)
       refreshNote_(new QLabel(QString::fromUtf8(texts::kRefreshNote), this)),
       openImage_(new QPushButton(QString::fromUtf8(texts::kOpenDiskImage), this)),
       logFolderLabel_(new QLabel(QString::fromUtf8(texts::kLogFolderLabel), this)),
-      logFolder_(new CGetFolderControl(this)) {
+      logFolder_(new CGetFolderControl(this)),
+      modes_(new SearchModeButtons(this)) {
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
     tree_->setMinimumWidth(240);
@@ -57,6 +59,7 @@ DiskPanel::DiskPanel(QWidget* parent)
     right->addWidget(details_, 1);
     right->addLayout(logRow);
     right->addWidget(openImage_, 0, Qt::AlignLeft);
+    right->addWidget(modes_);
 
     auto* left = new QVBoxLayout;
     left->addWidget(tree_, 1);

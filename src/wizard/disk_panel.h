@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 namespace qvx {
 
 class CGetFolderControl;
+class SearchModeButtons;
 
 class DiskPanel : public QWidget {
     Q_OBJECT
@@ -42,6 +43,7 @@ class DiskPanel : public QWidget {
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* openImageButton() const { return openImage_; }
     CGetFolderControl* logFolderControl() const { return logFolder_; }
+    SearchModeButtons* modeButtons() const { return modes_; }
 
   signals:
     // The current item changed: a disk (chosen non-null) or nothing.
@@ -58,6 +60,7 @@ class DiskPanel : public QWidget {
     QPushButton* openImage_;
     QLabel* logFolderLabel_;
     CGetFolderControl* logFolder_;
+    SearchModeButtons* modes_;
     std::vector<DiskDescriptor> disks_;
 };
 

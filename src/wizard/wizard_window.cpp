@@ -21,9 +21,14 @@
 #include "wizard/criteria_panel.h"
 #include "wizard/disk_page_controller.h"
 #include "wizard/disk_panel.h"
+#include "wizard/file_results_page.h"
+#include "wizard/file_results_panel.h"
+#include "wizard/file_system_partition_page.h"
+#include "wizard/file_system_partition_panel.h"
 #include "wizard/page_style.h"
 #include "wizard/partition_criterion.h"
 #include "wizard/picture_search_step.h"
+#include "wizard/search_mode_buttons.h"
 #include "wizard/search_page_controller.h"
 #include "wizard/search_panel.h"
 #include "wizard/user_prompts.h"
@@ -71,6 +76,8 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
       diskPanel_(new DiskPanel(this)),
       criteriaPanel_(new CriteriaPanel(this)),
       searchPanel_(new SearchPanel(this)),
+      fsPartitionPanel_(new FileSystemPartitionPanel(this)),
+      fsResultsPanel_(new FileResultsPanel(this)),
       help_(new QPushButton(qs(texts::kHelp), this)),
       about_(new QPushButton(qs(texts::kAboutUs), this)),
       back_(new QPushButton(qs(texts::kBack), this)),
@@ -78,9 +85,14 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
       status_(new QLabel(this)),
       disk_(new DiskPageController(*diskPanel_, setup_, *prompts_, this)),
       criteria_(new CriteriaPageController(*criteriaPanel_, *prompts_, this, setup_.dataFolder)),
-      search_(new SearchPageController(*searchPanel_, *criteria_, *prompts_, this)) {
+      search_(new SearchPageController(*searchPanel_, *criteria_, *prompts_, this)),
+      fsPartition_(new FileSystemPartitionPage(*fsPartitionPanel_, *prompts_, this)),
+      fsResults_(new qvx::FileResultsPage(*fsResultsPanel_, *prompts_, this)) {
     layOut();
     connectControls();
+    connectFileSystemPages();
+    fsPartitionPanel_->hide();
+    fsResultsPanel_->hide();
 
     criteriaPanel_->hide();
     searchPanel_->hide();
@@ -136,6 +148,8 @@ void CChildDialogExDemoDlg::layOut() {
     layout->addWidget(diskPanel_, 1);
     layout->addWidget(criteriaPanel_, 1);
     layout->addWidget(searchPanel_, 1);
+    layout->addWidget(fsPartitionPanel_, 1);
+    layout->addWidget(fsResultsPanel_, 1);
     layout->addLayout(buttons);
     layout->addWidget(status_);
     setMinimumSize(860, 620);
@@ -170,6 +184,26 @@ void CChildDialogExDemoDlg::connectControls() {
             &CChildDialogExDemoDlg::OnOpenContainingFolder);
     connect(searchPanel_->gallery(), &CThumbsListCtrl::pictureActivated, this,
             &CChildDialogExDemoDlg::OnOpenPicture);
+}
+
+void CChildDialogExDemoDlg::connectFileSystemPages() {
+    connect(diskPanel_->modeButtons(), &SearchModeButtons::modeChosen, this,
+            [this](std::uint16_t mode) { searchMode_ = mode; });
+    connect(fsPartition_, &FileSystemPartitionPage::statusText, this,
+            &CChildDialogExDemoDlg::setStatusLine);
+    connect(fsPartition_, &FileSystemPartitionPage::partitionSearchChanged, this,
+            [this](bool searching) {
+                next_->setEnabled(!searching);
+                back_->setEnabled(!searching);
+            });
+    connect(fsResults_, &qvx::FileResultsPage::statusText, this,
+            &CChildDialogExDemoDlg::setStatusLine);
+    connect(fsResults_, &qvx::FileResultsPage::ended, this, [this] {
+        back_->setEnabled(true);
+        emit searchEnded();
+    });
+    connect(fsResultsPanel_->openFolderButton(), &QPushButton::clicked, this,
+            [this] { fsResults_->openContainingFolder(logFolder_); });
 }
 
 CChildDialogExDemoDlg::~CChildDialogExDemoDlg() {
@@ -225,14 +259,34 @@ void CChildDialogExDemoDlg::leaveDiskPage() {
     searchedDisk_ = chosen->searched;
     diskPanel_->hide();
     back_->setEnabled(true);
-    criteriaPanel_->show();
     page_ = CriteriaPage;
+    if (fileSystemMode()) {
+        fsPartitionPanel_->show();
+        fsResults_->setWorkingFolder(logFolder_);
+        fsPartition_->enter(chosen->disk, searchedDisk_.source, searchMode_);
+        return;
+    }
+    criteriaPanel_->show();
     criteria_->enter(chosen->disk, searchedDisk_.source, chosen->unreadableTableNotice);
 }
 
 void CChildDialogExDemoDlg::OnNext() {
     if (page_ == DiskPage) {
         leaveDiskPage();
+        return;
+    }
+    if (page_ == CriteriaPage && fileSystemMode()) {
+        if (fsResults_->running() || fsPartition_->searchingPartitions()) {
+            return;
+        }
+        if (const auto volume = fsPartition_->next()) {
+            next_->setEnabled(false);
+            back_->setEnabled(false);
+            fsPartitionPanel_->hide();
+            fsResultsPanel_->show();
+            page_ = ResultsPage;
+            fsResults_->start(searchedDisk_, *volume);
+        }
         return;
     }
     if (page_ != CriteriaPage || search_->running() || criteria_->searchingPartitions()) {
@@ -261,6 +315,20 @@ void CChildDialogExDemoDlg::startSearch(ScanRange range) {
 }
 
 void CChildDialogExDemoDlg::OnBack() {
+    if (page_ == ResultsPage) {
+        if (fsResults_->running()) {
+            return;
+        }
+        fsResultsPanel_->hide();
+        fsPartitionPanel_->show();
+        next_->setEnabled(true);
+        page_ = CriteriaPage;
+        return;
+    }
+    if (page_ == CriteriaPage && fileSystemMode()) {
+        fsPartition_->leave();
+        fsPartitionPanel_->hide();
+    }
     if (page_ == SearchPage) {
         if (search_->running()) {
             return;
@@ -278,6 +346,7 @@ void CChildDialogExDemoDlg::OnBack() {
         back_->setEnabled(false);
         page_ = DiskPage;
         searchMode_ = kPictureSearch;
+        diskPanel_->modeButtons()->setMode(kPictureSearch);
         disk_->enterAgain();
         setStatusLine(qs(texts::kSelectDiskStatus));
     }
@@ -319,7 +388,9 @@ void CChildDialogExDemoDlg::closeEvent(QCloseEvent* event) {
     }
     exitConfirmed_ = true;
     search_->forget();
+    fsResults_->forget();
     criteria_->partitions()->leave();
+    fsPartition_->partitions()->leave();
     event->accept();
 }
 

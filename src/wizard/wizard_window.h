@@ -37,6 +37,10 @@ class CriteriaPageController;
 class CriteriaPanel;
 class DiskPageController;
 class DiskPanel;
+class FileResultsPage;
+class FileResultsPanel;
+class FileSystemPartitionPage;
+class FileSystemPartitionPanel;
 class PartitionCriterion;
 class SearchPageController;
 class SearchPanel;
@@ -61,7 +65,8 @@ class CChildDialogExDemoDlg : public QWidget {
     Q_OBJECT
 
   public:
-    enum Page : int { DiskPage = 0, CriteriaPage = 1, SearchPage = 4 };
+    // In the file-system searches page 1 is the partition page and page 3 the results.
+    enum Page : int { DiskPage = 0, CriteriaPage = 1, ResultsPage = 3, SearchPage = 4 };
     static constexpr std::uint16_t kPictureSearch = 3;
 
     explicit CChildDialogExDemoDlg(WizardSetup setup = {}, QWidget* parent = nullptr);
@@ -78,6 +83,9 @@ class CChildDialogExDemoDlg : public QWidget {
     CriteriaPanel* criteriaPanel() const { return criteriaPanel_; }
     PartitionCriterion* partitionCriterion() const;
     SearchPanel* searchPanel() const { return searchPanel_; }
+    FileSystemPartitionPanel* fileSystemPartitionPanel() const { return fsPartitionPanel_; }
+    FileResultsPanel* fileResultsPanel() const { return fsResultsPanel_; }
+    qvx::FileResultsPage* fileResults() const { return fsResults_; }
     QPushButton* nextButton() const { return next_; }
     QPushButton* backButton() const { return back_; }
     QPushButton* helpButton() const { return help_; }
@@ -108,6 +116,8 @@ class CChildDialogExDemoDlg : public QWidget {
     void connectControls();
     void leaveDiskPage();
     void startSearch(ScanRange range);
+    void connectFileSystemPages();
+    bool fileSystemMode() const { return searchMode_ != kPictureSearch; }
     void setStatusLine(const QString& text);
     std::filesystem::path dataFile(std::string_view name) const;
 
@@ -126,6 +136,8 @@ class CChildDialogExDemoDlg : public QWidget {
     DiskPanel* diskPanel_;
     CriteriaPanel* criteriaPanel_;
     SearchPanel* searchPanel_;
+    FileSystemPartitionPanel* fsPartitionPanel_;
+    FileResultsPanel* fsResultsPanel_;
     QPushButton* help_;
     QPushButton* about_;
     QPushButton* back_;
@@ -134,6 +146,8 @@ class CChildDialogExDemoDlg : public QWidget {
     DiskPageController* disk_;
     CriteriaPageController* criteria_;
     SearchPageController* search_;
+    FileSystemPartitionPage* fsPartition_;
+    qvx::FileResultsPage* fsResults_;
 };
 
 }  // namespace qvx

@@ -1,0 +1,266 @@
+#include "wizard/file_results_page.h"
+
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <chrono>
+#include <utility>
+
+#include "controls/file_list_model.h"
+#include "controls/folder_tree_model.h"
+#include "filesystems/plan_file_data.h"
+#include "results/date_text.h"
+#include "results/folder_listing.h"
+#include "results/folder_path.h"
+#include "results/save_plan.h"
+#include "wizard/file_results_panel.h"
+#include "wizard/file_system_search_step.h"
+#include "wizard/file_system_texts.h"
+#include "wizard/step_worker.h"
+#include "wizard/user_prompts.h"
+#include "wizard/wizard_texts.h"
+
+namespace qvx {
+namespace {
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::timespec toTimespec(std::chrono::system_clock::time_point when) {
+    const auto since = when.time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    std::timespec spec{};
+    spec.tv_sec = static_cast<std::time_t>(seconds.count());
+    spec.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    return spec;
+}
+
+}  // namespace
+
+FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, QWidget* window)
+    : QObject(window),
+      panel_(panel),
+      prompts_(prompts),
+      window_(window),
+      worker_(new StepWorker(this)),
+      files_(new GalleryFiles(prompts, window)) {
+    connect(panel_.stopButton(), &QPushButton::clicked, this, &FileResultsPage::stop);
+    connect(worker_, &StepWorker::textChanged, this, [this](TextField field, const QString& text) {
+        if (field == TextField::StatusLine) {
+            emit statusText(text);
+        } else {
+            panel_.showText(field, text);
+        }
+    });
+    connect(worker_, &StepWorker::progressChanged, &panel_, &FileResultsPanel::showProgress);
+    connect(panel_.folderTree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                const NodeId id = panel_.folders()->nodeAt(current);
+                if (id != kNoNode) {
+                    showFolder(id);
+                }
+            });
+    connect(panel_.fileList(), &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { openRow(index.row()); });
+    connect(&panel_, &FileResultsPanel::openRequested, this, [this] {
+        const QModelIndex current = panel_.fileList()->currentIndex();
+        if (current.isValid()) {
+            openRow(current.row());
+        }
+    });
+    connect(&panel_, &FileResultsPanel::saveRequested, this, &FileResultsPage::saveMarked);
+    connect(&panel_, &FileResultsPanel::saveAllRequested, this, &FileResultsPage::saveAll);
+    connect(panel_.browseButton(), &QPushButton::clicked, this, &FileResultsPage::browse);
+}
+
+FileResultsPage::~FileResultsPage() {
+    worker_->stopAndWait();
+    files_->stopAndWait();
+}
+
+void FileResultsPage::start(const SearchedDisk& disk, FileSystemVolume volume) {
+    disk_ = disk;
+    search_.reset();
+    panel_.beginSearch();
+    emit statusText(qs(texts::kFileSearchRunningStatus));
+    worker_->start<std::monostate, FileSystemSearchEnd>(
+        fileSystemSearchStep(disk.source, volume), {},
+        [this](FileSystemSearchEnd end) { onEnded(std::move(end)); });
+}
+
+void FileResultsPage::stop() {
+    if (!worker_->isRunning()) {
+        return;
+    }
+    panel_.stopButton()->setEnabled(false);
+    worker_->requestStop();
+}
+
+void FileResultsPage::forget() {
+    worker_->forget();
+}
+
+bool FileResultsPage::running() const {
+    return worker_->isRunning();
+}
+
+void FileResultsPage::onEnded(FileSystemSearchEnd end) {
+    panel_.endSearch();
+    emit statusText(qs(texts::kSelectAndSaveStatus));
+    if (!end.search) {
+        prompts_.message(window_, fromUtf8(end.error ? end.error->message : std::string()));
+        emit ended();
+        return;
+    }
+    search_ = std::move(end.search);
+    for (const std::string& notice : search_->notices) {
+        prompts_.message(window_, fromUtf8(notice));
+    }
+    // The model shares the search's tree: listing a folder marks deleted subfolders in it.
+    panel_.folders()->setTree(std::shared_ptr<FolderTree>(search_, &search_->tree));
+    const QModelIndex root = panel_.folders()->indexOf(search_->tree.root());
+    panel_.folderTree()->expand(root);
+    panel_.folderTree()->setCurrentIndex(root);
+    showFolder(search_->tree.root());
+    emit ended();
+}
+
+void FileResultsPage::showFolder(NodeId id) {
+    if (!search_ || id >= search_->tree.size()) {
+        return;
+    }
+    FolderTree& tree = search_->tree;
+    panel_.files()->setRows(folderListing(tree, id, search_->active.volume.fileSystem,
+                                          localCalendarTime(std::chrono::system_clock::now())));
+    panel_.currentFolder()->setText(fromUtf8(folderPath(tree, id)));
+}
+
+void FileResultsPage::openRow(int row) {
+    const ListRow* listed = panel_.files()->rowAt(row);
+    if (listed == nullptr || !search_ || running()) {
+        return;
+    }
+    if (listed->isFolder()) {
+        const NodeId id = listed->folder;
+        const QModelIndex index = panel_.folders()->indexOf(id);
+        panel_.folderTree()->expand(index.parent());
+        panel_.folderTree()->scrollTo(index);
+        // Making it current lists it.
+        panel_.folderTree()->setCurrentIndex(index);
+        return;
+    }
+    SaveSelection selection;
+    selection.files.push_back(FileRef{listed->folder, listed->fileIndex});
+    auto items = itemsFor(selection);
+    if (items.empty()) {
+        return;
+    }
+    items.front().folder.clear();
+    files_->open(disk_, std::move(items.front()), workingFolder_);
+}
+
+std::vector<SaveItem> FileResultsPage::itemsFor(const SaveSelection& selection) {
+    const FolderTree& tree = search_->tree;
+    const FileSavePlan plan =
+        planFileSave(tree, selection, search_->active.volume.fileSystem, filesKeptInTree(tree));
+    std::vector<SaveItem> items;
+    items.reserve(plan.items.size());
+    QStringList unplanned;
+    for (const PlannedFile& file : plan.items) {
+        FoundEntry entry;
+        entry.name = file.name;
+        entry.size = file.size;
+        entry.data = file.data;
+        auto data = planFileData(*disk_.source, *search_, entry);
+        if (!data) {
+            unplanned << fromUtf8(file.name) + QStringLiteral(": ") +
+                             fromUtf8(data.error().message);
+            continue;
+        }
+        FoundFileBytes bytes{std::move(*data), std::nullopt};
+        if (file.modified) {
+            bytes.modified = toTimespec(*file.modified);
+        }
+        items.push_back(SaveItem{file.name, std::move(bytes), file.folder});
+    }
+    if (!unplanned.isEmpty()) {
+        prompts_.message(window_, unplanned.join(QLatin1Char('\n')));
+    }
+    return items;
+}
+
+void FileResultsPage::save(const SaveSelection& selection) {
+    if (!search_ || running() || files_->saving()) {
+        return;
+    }
+    // The files are values before the folder chooser runs its event loop.
+    auto items = itemsFor(selection);
+    if (items.empty()) {
+        prompts_.message(window_, qs(texts::kNothingMarked));
+        return;
+    }
+    if (panel_.destination().isEmpty()) {
+        browse();
+    }
+    const QString folder = panel_.destination();
+    if (folder.isEmpty()) {
+        return;
+    }
+    files_->save(disk_, std::move(items), folder);
+}
+
+void FileResultsPage::saveMarked() {
+    SaveSelection selection;
+    selection.folders = panel_.folders()->checkedFolders();
+    for (const QModelIndex& index : panel_.fileList()->selectionModel()->selectedRows()) {
+        if (const ListRow* row = panel_.files()->rowAt(index.row())) {
+            if (row->isFolder()) {
+                selection.wholeFolders.push_back(row->folder);
+            } else {
+                selection.files.push_back(FileRef{row->folder, row->fileIndex});
+            }
+        }
+    }
+    save(selection);
+}
+
+void FileResultsPage::saveAll() {
+    SaveSelection selection;
+    for (const ListRow& row : panel_.files()->rows()) {
+        if (row.isFolder()) {
+            selection.wholeFolders.push_back(row.folder);
+        } else {
+            selection.files.push_back(FileRef{row.folder, row.fileIndex});
+        }
+    }
+    save(selection);
+}
+
+void FileResultsPage::browse() {
+    prompts_.destinationNotice(window_);
+    const QString folder =
+        prompts_.chooseFolder(window_, qs(texts::kDestinationBrowserTitle), panel_.destination());
+    if (!folder.isEmpty()) {
+        panel_.setDestination(folder);
+    }
+}
+
+void FileResultsPage::openContainingFolder(const QString& logFolder) {
+    const QString destination = panel_.destination();
+    const QString folder = destination.isEmpty() ? logFolder : destination;
+    if (QFileInfo(folder).isDir()) {
+        prompts_.open(QUrl::fromLocalFile(folder));
+    }
+}
+
+}  // namespace qvx

@@ -1,0 +1,82 @@
+// What the results page of the file-system searches does: runs the search on the step worker
+// with its texts and progress, shows the folder tree it found, lists the folder the user picks,
+// and turns marked folders and rows into saved files and a row into an opened copy. The files
+// are taken as values (name, where its bytes lie, folder, time) before anything is copied, and
+// copied on a worker through the saving step.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "filesystems/file_system_search.h"
+#include "results/save_step.h"
+#include "wizard/file_system_partition_page.h"
+#include "wizard/gallery_files.h"
+
+class QModelIndex;
+class QWidget;
+
+namespace qvx {
+
+class FileResultsPanel;
+class StepWorker;
+class UserPrompts;
+struct FileSystemSearchEnd;
+struct SaveSelection;
+
+class FileResultsPage : public QObject {
+    Q_OBJECT
+
+  public:
+    FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, QWidget* window);
+    ~FileResultsPage() override;
+
+    // The Standard Search of `volume` on `disk`: progress shown, the tree when it ends.
+    void start(const SearchedDisk& disk, FileSystemVolume volume);
+    // "Stop Search": the search ends at its next check and shows what it found.
+    void stop();
+    // The window is closing: nothing more of the search is shown.
+    void forget();
+    bool running() const;
+
+    // The folder's subfolders and files in the list, its path in "Current Folder".
+    void showFolder(NodeId id);
+    // A double click (or "Open") on a list row: a folder is shown, a file opened.
+    void openRow(int row);
+    // "Save": the checked folders' files and the list's selected rows. "Save All": every row
+    // of the list.
+    void saveMarked();
+    void saveAll();
+    void browse();
+    void openContainingFolder(const QString& logFolder);
+
+    void setWorkingFolder(const QString& folder) { workingFolder_ = folder; }
+    const FileSystemSearch* search() const { return search_.get(); }
+    GalleryFiles& files() { return *files_; }
+
+  signals:
+    void statusText(const QString& text);
+    // The search ended (finished, stopped or failed) and its results are shown.
+    void ended();
+
+  private:
+    void onEnded(FileSystemSearchEnd end);
+    void save(const SaveSelection& selection);
+    // The planned files of `selection` as values for the saving step; failures to plan a
+    // file's data are told in one message.
+    std::vector<SaveItem> itemsFor(const SaveSelection& selection);
+
+    FileResultsPanel& panel_;
+    UserPrompts& prompts_;
+    QWidget* window_;
+    StepWorker* worker_;
+    GalleryFiles* files_;
+    SearchedDisk disk_;
+    std::shared_ptr<FileSystemSearch> search_;
+    QString workingFolder_;
+};
+
+}  // namespace qvx

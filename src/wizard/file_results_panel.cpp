@@ -1,0 +1,200 @@
+#include "wizard/file_results_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "controls/file_list_model.h"
+#include "controls/folder_tree_model.h"
+#include "controls/text_progress_ctrl.h"
+#include "wizard/file_system_texts.h"
+#include "wizard/wizard_texts.h"
+
+namespace qvx {
+namespace {
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+FileResultsPanel::FileResultsPanel(QWidget* parent)
+    : QWidget(parent),
+      folders_(new FolderTreeModel(this)),
+      files_(new FileListModel(this)),
+      progress_(new CTextProgressCtrl(this)),
+      progressLabel_(new QLabel(this)),
+      searchModeLabel_(new QLabel(this)),
+      counter_(new QLabel(QStringLiteral("0"), this)),
+      stop_(new QPushButton(qs(texts::kStopSearch), this)),
+      folderTree_(new QTreeView(this)),
+      currentFolderLabel_(new QLabel(qs(texts::kCurrentFolder), this)),
+      currentFolder_(new QLineEdit(this)),
+      fileList_(new QTreeView(this)),
+      destinationLabel_(new QLabel(qs(texts::kDestinationLabel), this)),
+      destination_(new QLineEdit(this)),
+      browse_(new QPushButton(qs(texts::kBrowse), this)),
+      openFolder_(new QPushButton(qs(texts::kOpenContaningFolder), this)),
+      hint_(new QLabel(qs(texts::kSelectAndSaveStatus), this)) {
+    progress_->setRange(0, 100);
+    progress_->setMinimumHeight(22);
+
+    folderTree_->setModel(folders_);
+    folderTree_->setHeaderHidden(true);
+    folderTree_->setMinimumWidth(225);
+    folderTree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(folderTree_, &QTreeView::customContextMenuRequested, this,
+            &FileResultsPanel::showTreeMenu);
+
+    currentFolder_->setReadOnly(true);
+
+    fileList_->setModel(files_);
+    fileList_->setRootIsDecorated(false);
+    fileList_->setUniformRowHeights(true);
+    fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fileList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int column = 0; column < FileListModel::ColumnCount; ++column) {
+        fileList_->setColumnWidth(column, FileListModel::headerWidth(column));
+    }
+    QHeaderView* header = fileList_->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
+        files_->clickHeader(column);
+        header->setSortIndicator(files_->sortColumn(), files_->sortOrder());
+    });
+    connect(fileList_, &QTreeView::customContextMenuRequested, this,
+            &FileResultsPanel::showListMenu);
+
+    destination_->setMaxLength(260);
+    destinationLabel_->setWordWrap(true);
+    openFolder_->setToolTip(qs(texts::kOpenContainingFolderTip));
+    hint_->setWordWrap(true);
+
+    auto* progressRow = new QGridLayout;
+    progressRow->addWidget(progressLabel_, 0, 0, 1, 3);
+    progressRow->addWidget(progress_, 1, 0, 1, 3);
+    progressRow->addWidget(searchModeLabel_, 2, 0);
+    progressRow->addWidget(counter_, 2, 1);
+    progressRow->addWidget(stop_, 2, 2);
+    progressRow->setColumnStretch(1, 1);
+
+    auto* currentRow = new QHBoxLayout;
+    currentRow->addWidget(currentFolderLabel_);
+    currentRow->addWidget(currentFolder_, 1);
+    auto* right = new QVBoxLayout;
+    right->addLayout(currentRow);
+    right->addWidget(fileList_, 1);
+    auto* views = new QHBoxLayout;
+    views->addWidget(folderTree_, 1);
+    views->addLayout(right, 2);
+
+    auto* destinationRow = new QHBoxLayout;
+    destinationRow->addWidget(destination_, 1);
+    destinationRow->addWidget(browse_);
+    destinationRow->addWidget(openFolder_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(progressRow);
+    layout->addLayout(views, 1);
+    layout->addWidget(destinationLabel_);
+    layout->addLayout(destinationRow);
+    layout->addWidget(hint_);
+    setTabOrder(folderTree_, fileList_);
+}
+
+void FileResultsPanel::beginSearch() {
+    folders_->setTree(nullptr);
+    files_->clear();
+    currentFolder_->clear();
+    progress_->setPos(0);
+    progress_->setText(QString());
+    progressLabel_->clear();
+    searchModeLabel_->clear();
+    counter_->setText(QStringLiteral("0"));
+    for (QWidget* widget : std::initializer_list<QWidget*>{progress_, progressLabel_,
+                                                           searchModeLabel_, counter_, stop_}) {
+        widget->show();
+    }
+    stop_->setEnabled(true);
+    hint_->hide();
+}
+
+void FileResultsPanel::endSearch() {
+    for (QWidget* widget : std::initializer_list<QWidget*>{progress_, progressLabel_, stop_}) {
+        widget->hide();
+    }
+    hint_->show();
+}
+
+void FileResultsPanel::showText(TextField field, const QString& text) {
+    switch (field) {
+        case TextField::ProgressLabel:
+            progressLabel_->setText(text);
+            break;
+        case TextField::SearchModeLabel:
+            searchModeLabel_->setText(text);
+            break;
+        case TextField::DirectoriesFound:
+            counter_->setText(text);
+            break;
+        case TextField::BootSectorsFound:
+        case TextField::StatusLine:
+            break;  // no boot-sector counter here; the status line is the window's
+    }
+}
+
+void FileResultsPanel::showProgress(int percent, const QString& barText) {
+    progress_->setText(barText);
+    progress_->setPos(percent);
+}
+
+QString FileResultsPanel::destination() const {
+    return destination_->text().trimmed();
+}
+
+void FileResultsPanel::setDestination(const QString& folder) {
+    destination_->setText(folder);
+}
+
+void FileResultsPanel::showTreeMenu(const QPoint& at) {
+    QMenu menu(this);
+    QAction* save = menu.addAction(qs(texts::kSaveMenuItem));
+    menu.setDefaultAction(save);
+    if (menu.exec(folderTree_->viewport()->mapToGlobal(at)) == save) {
+        emit saveRequested();
+    }
+}
+
+void FileResultsPanel::showListMenu(const QPoint& at) {
+    if (!fileList_->selectionModel()->hasSelection()) {
+        return;  // no row chosen: no menu
+    }
+    QMenu menu(this);
+    QAction* open = menu.addAction(qs(texts::kOpenMenuItem));
+    menu.addSeparator();
+    QAction* save = menu.addAction(qs(texts::kSaveMenuItem));
+    QAction* saveAll = menu.addAction(qs(texts::kSaveAllMenuItem));
+    menu.setDefaultAction(save);
+    QAction* chosen = menu.exec(fileList_->viewport()->mapToGlobal(at));
+    if (chosen == open) {
+        emit openRequested();
+    } else if (chosen == save) {
+        emit saveRequested();
+    } else if (chosen == saveAll) {
+        emit saveAllRequested();
+    }
+}
+
+}  // namespace qvx

@@ -1,0 +1,61 @@
+// The texts of the file-system searches in the wizard (the mode buttons, the partition page,
+// the search and the results page), shown exactly as written here.
+#pragma once
+
+namespace qvx::texts {
+
+// Disk page: the search modes.
+inline constexpr const char* kStandardSearch = "Standard Search";
+inline constexpr const char* kAdvanceSearch = "Advance Search";
+inline constexpr const char* kRawSearch = "Raw Search";
+
+// Partition page.
+inline constexpr const char* kPartitionTypeLabel = "Partition Type :";
+inline constexpr const char* kStartSectorLabel = "Start Sector :";
+inline constexpr const char* kEndSectorLabel = "End Sector  :";
+// The type box's choice that names no file system.
+inline constexpr const char* kNoPartitionType = "Other";
+inline constexpr const char* kSelectPartitionToRecover =
+    "Select the partition to recover from left panel and then click on next button or use "
+    "Searching Partition for search missing partition.";
+inline constexpr const char* kSelectPartitionType = "Select partition type";
+inline constexpr const char* kStartSectorNotValid = "Start sector is not valid";
+inline constexpr const char* kEndingSectorNotValid = "Ending sector is not valid";
+
+// The disk-details rows of a file-system search.
+inline constexpr const char* kDiskNumberRow = "Disk Number : ";
+inline constexpr const char* kPartitionNumberRow = "Partiton Number : ";
+inline constexpr const char* kPartitionTypeRow = "Partition Type : ";
+inline constexpr const char* kSearchRangeRow = "Search Range : ";
+inline constexpr const char* kSearchRangeTo = " to ";
+inline constexpr const char* kSearchModeRow = "Search Mode : ";
+
+// The search.
+inline constexpr const char* kFileSearchRunningStatus =
+    "You can stop searching Files and Folders by clicking on 'Stop Search' button. However, it "
+    "is strongly recommended that you should allow the software to complete the searching "
+    "Process.";
+inline constexpr const char* kSelectAndSaveStatus =
+    "Select Files and Folders from left Panel Directories' Tree and Click on 'Save' button in "
+    "Toolbar to save recovered Files and Folders.";
+
+// Results page.
+inline constexpr const char* kCurrentFolder = "Current Folder";
+inline constexpr const char* kOpenContaningFolder = "Open Contaning Folder";
+inline constexpr const char* kOpenContainingFolderTip = "Open Containing Folder";
+inline constexpr const char* kOpenMenuItem = "Open";
+inline constexpr const char* kSaveMenuItem = "Save";
+inline constexpr const char* kSaveAllMenuItem = "Save All";
+
+// Opening one file.
+inline constexpr const char* kOpeningFile = "Opening File : ";
+inline constexpr const char* kPleaseWaitOpening = "This may take a while, Please wait...";
+inline constexpr const char* kNoApplicationOpens =
+    "No application is set up to open this file. It was saved as:\n";
+
+// Saving.
+inline constexpr const char* kSavingTitle = "Saving Files";
+inline constexpr const char* kNothingMarked =
+    "No file is marked. Check folders in the left panel or select files in the list.";
+
+}  // namespace qvx::texts
