@@ -12,19 +12,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
+#include "core/memory_sector_source.h"
 #include "fixture_card.h"
 #include "fixtures/disk_image.h"
+#include "fixtures/ntfs_image.h"
 #include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
+#include "gated_source.h"
 #include "scripted_prompts.h"
 #include "wizard/disk_panel.h"
 #include "wizard/file_results_page.h"
 #include "wizard/file_results_panel.h"
 #include "wizard/file_system_partition_panel.h"
+#include "wizard/file_system_texts.h"
 #include "wizard/search_mode_buttons.h"
 #include "wizard_driver.h"
 
@@ -97,6 +102,94 @@ int rowNamed(const FileListModel& files, const std::string& name) {
     return -1;
 }
 
+// Chooses the first disk and Standard Search, checks the partition page's entry, and runs the
+// search to its end on the results page.
+void searchToResults(CChildDialogExDemoDlg& wizard, const QString& typeText,
+                     std::uint64_t sectors) {
+    auto* modes = wizard.diskPanel()->modeButtons();
+    EXPECT_TRUE(modes->rawButton()->isChecked());
+    ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
+    test::click(modes->standardButton());
+    EXPECT_EQ(wizard.searchMode(), SearchModeButtons::kStandardSearch);
+    test::click(wizard.nextButton());
+
+    // The disk's one volume is listed and chosen: the entry names it.
+    auto* partitionPage = wizard.fileSystemPartitionPanel();
+    ASSERT_TRUE(partitionPage->isVisible());
+    EXPECT_EQ(partitionPage->typeBox()->currentText(), typeText);
+    EXPECT_EQ(partitionPage->startText(), QStringLiteral("0"));
+    EXPECT_EQ(partitionPage->endText(), QString::number(sectors));
+
+    test::click(wizard.nextButton());
+    EXPECT_EQ(wizard.wizardPage(), CChildDialogExDemoDlg::ResultsPage);
+    EXPECT_FALSE(wizard.backButton()->isEnabled());
+    test::processEventsUntil([&] { return !wizard.fileResults()->running(); });
+    EXPECT_TRUE(wizard.backButton()->isEnabled());
+    EXPECT_EQ(wizard.statusLine(), QString::fromUtf8(texts::kSelectAndSaveStatus));
+}
+
+NodeId folderNamed(const FolderTree& tree, const std::string& name) {
+    for (const TreeNode& node : tree.nodes()) {
+        if (node.folder.name == name) {
+            return node.id;
+        }
+    }
+    return kNoNode;
+}
+
+// On a volume holding Keep/notes.txt, Keep/Sub/big.bin and the deleted folder Gone: the root
+// lists both folders, Gone as deleted; Keep opens into the list; notes.txt opens as the first
+// numbered copy; the checked Keep is saved with its subfolder, byte for byte.
+void checkResults(CChildDialogExDemoDlg& wizard, test::ScriptedPrompts& prompts,
+                  const std::filesystem::path& saved, const std::string& big) {
+    auto* panel = wizard.fileResultsPanel();
+    const QStringList rootRows = listRows(*panel->files());
+    EXPECT_TRUE(rootRows.contains("Keep|FOLDER")) << rootRows.join(", ").toStdString();
+    EXPECT_TRUE(std::any_of(rootRows.begin(), rootRows.end(), [](const QString& row) {
+        return row.endsWith("|Deleted FOLDER");
+    })) << rootRows.join(", ").toStdString();
+
+    wizard.fileResults()->openRow(rowNamed(*panel->files(), "Keep"));
+    EXPECT_EQ(panel->currentFolder()->text(), QStringLiteral("Keep"));
+    const QStringList keepRows = listRows(*panel->files());
+    EXPECT_TRUE(keepRows.contains("Sub|FOLDER")) << keepRows.join(", ").toStdString();
+    ASSERT_GE(rowNamed(*panel->files(), "notes.txt"), 0);
+
+    wizard.fileResults()->openRow(rowNamed(*panel->files(), "notes.txt"));
+    test::processEventsUntil([&] { return !prompts.opened.empty(); });
+    const std::filesystem::path copy = prompts.opened.front().toLocalFile().toStdString();
+    EXPECT_EQ(copy.filename().string().substr(0, 6), "QVXC0.");
+    EXPECT_EQ(fileText(copy), "kept notes\n");
+    std::filesystem::remove(copy);
+
+    FolderTreeModel* folders = panel->folders();
+    const NodeId keep = folderNamed(*folders->tree(), "Keep");
+    ASSERT_NE(keep, kNoNode);
+    folders->setData(folders->indexOf(keep), Qt::Checked, Qt::CheckStateRole);
+    panel->setDestination(QString::fromStdString(saved.string()));
+    wizard.fileResults()->saveMarked();
+    test::processEventsUntil([&] {
+        return std::any_of(prompts.messages.begin(), prompts.messages.end(),
+                           [](const QString& text) { return text.startsWith("Saved "); });
+    });
+    EXPECT_TRUE(prompts.messages.back().startsWith("Saved 2 of 2 "))
+        << prompts.messages.back().toStdString();
+    EXPECT_EQ(fileText(saved / "Keep" / "notes.txt"), "kept notes\n");
+    EXPECT_EQ(fileText(saved / "Keep" / "Sub" / "big.bin"), big);
+}
+
+std::unique_ptr<CChildDialogExDemoDlg> wizardOver(const std::filesystem::path& image,
+                                                  const test::TempDir& dir,
+                                                  test::ScriptedPrompts& prompts) {
+    WizardSetup setup;
+    setup.images = {image.string()};
+    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
+    setup.prompts = &prompts;
+    auto wizard = std::make_unique<CChildDialogExDemoDlg>(std::move(setup));
+    wizard->show();
+    return wizard;
+}
+
 TEST(WizardFileSystemSearch, StandardSearchListsSavesAndOpensFatFiles) {
     QVX_SKIP_UNLESS_TOOL("mkfs.fat");
     QVX_SKIP_UNLESS_TOOL("mcopy");
@@ -118,85 +211,84 @@ TEST(WizardFileSystemSearch, StandardSearchListsSavesAndOpensFatFiles) {
         ASSERT_TRUE(volume.run({"mdeltree", "::/Gone"}));
 
         test::ScriptedPrompts prompts;
-        WizardSetup setup;
-        setup.images = {volume.image().string()};
-        setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
-        setup.prompts = &prompts;
-        CChildDialogExDemoDlg wizard(std::move(setup));
-        wizard.show();
-
-        // The disk page offers the modes; Raw Search is chosen until the user picks another.
-        auto* modes = wizard.diskPanel()->modeButtons();
-        EXPECT_TRUE(modes->rawButton()->isChecked());
-        ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
-        test::click(modes->standardButton());
-        EXPECT_EQ(wizard.searchMode(), SearchModeButtons::kStandardSearch);
-        test::click(wizard.nextButton());
-
-        // The disk's one volume is listed and chosen: the entry names it.
-        auto* partitionPage = wizard.fileSystemPartitionPanel();
-        ASSERT_TRUE(partitionPage->isVisible());
-        EXPECT_EQ(partitionPage->typeBox()->currentText(), QString(c.typeText));
-        EXPECT_EQ(partitionPage->startText(), QStringLiteral("0"));
-        EXPECT_EQ(partitionPage->endText(), QString::number((c.megabytes << 20) / 512));
-
-        test::click(wizard.nextButton());
-        EXPECT_EQ(wizard.wizardPage(), CChildDialogExDemoDlg::ResultsPage);
-        test::processEventsUntil([&] { return !wizard.fileResults()->running(); });
+        auto wizard = wizardOver(volume.image(), dir, prompts);
+        searchToResults(*wizard, c.typeText, (c.megabytes << 20) / kSectorSize);
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
-        EXPECT_EQ(wizard.statusLine(),
-                  QStringLiteral("Select Files and Folders from left Panel Directories' Tree and "
-                                 "Click on 'Save' button in Toolbar to save recovered Files and "
-                                 "Folders."));
-
-        // The root lists both folders; the deleted one says so.
-        auto* panel = wizard.fileResultsPanel();
-        const QStringList rootRows = listRows(*panel->files());
-        EXPECT_TRUE(rootRows.contains("Keep|FOLDER")) << rootRows.join(", ").toStdString();
-        const bool goneListed = std::any_of(rootRows.begin(), rootRows.end(), [](const QString& r) {
-            return r.endsWith("|Deleted FOLDER");
-        });
-        EXPECT_TRUE(goneListed) << rootRows.join(", ").toStdString();
-
-        // Opening a folder row lists it; its path is the current folder.
-        wizard.fileResults()->openRow(rowNamed(*panel->files(), "Keep"));
-        EXPECT_EQ(panel->currentFolder()->text(), QStringLiteral("Keep"));
-        const QStringList keepRows = listRows(*panel->files());
-        EXPECT_TRUE(keepRows.contains("Sub|FOLDER")) << keepRows.join(", ").toStdString();
-        ASSERT_GE(rowNamed(*panel->files(), "notes.txt"), 0);
-
-        // A file row opens as the first numbered copy in the working folder.
-        const QString working = QDir::tempPath();
-        wizard.fileResults()->openRow(rowNamed(*panel->files(), "notes.txt"));
-        test::processEventsUntil([&] { return !prompts.opened.empty(); });
-        const std::filesystem::path copy = prompts.opened.front().toLocalFile().toStdString();
-        EXPECT_EQ(copy.filename().string().substr(0, 6), "QVXC0.");
-        EXPECT_EQ(fileText(copy), "kept notes\n");
-        std::filesystem::remove(copy);
-
-        // The checked folder is saved with its subfolder, byte for byte.
-        FolderTreeModel* folders = panel->folders();
-        NodeId keepNode = kNoNode;
-        const FolderTree& tree = *folders->tree();
-        for (const TreeNode& node : tree.nodes()) {
-            if (node.folder.name == "Keep") {
-                keepNode = node.id;
-            }
-        }
-        ASSERT_NE(keepNode, kNoNode);
-        folders->setData(folders->indexOf(keepNode), Qt::Checked, Qt::CheckStateRole);
-        const auto saved = dir / "saved";
-        panel->setDestination(QString::fromStdString(saved.string()));
-        wizard.fileResults()->saveMarked();
-        test::processEventsUntil([&] {
-            return std::any_of(prompts.messages.begin(), prompts.messages.end(),
-                               [](const QString& text) { return text.startsWith("Saved "); });
-        });
-        EXPECT_TRUE(prompts.messages.back().startsWith("Saved 2 of 2 "))
-            << prompts.messages.back().toStdString();
-        EXPECT_EQ(fileText(saved / "Keep" / "notes.txt"), "kept notes\n");
-        EXPECT_EQ(fileText(saved / "Keep" / "Sub" / "big.bin"), big);
+        checkResults(*wizard, prompts, dir / "saved", big);
     }
+}
+
+TEST(WizardFileSystemSearch, StandardSearchListsSavesAndOpensNtfsFiles) {
+    QVX_SKIP_UNLESS_TOOL("mkntfs");
+    QVX_SKIP_UNLESS_NTFS_WRITER();
+    const std::uint64_t bytes = 32 << 20;
+    test::NtfsTestVolume volume(bytes);
+    ASSERT_TRUE(volume.ready());
+    const std::string notes = "kept notes\n";
+    const test::FileBytes big = test::noiseBytes(70000, 7);
+    ASSERT_TRUE(volume.write({
+        test::line({"mkdir", "/Keep"}),
+        test::line({"mkdir", "/Keep/Sub"}),
+        test::line({"write", "/Keep/notes.txt",
+                    volume.host("notes", test::FileBytes(notes.begin(), notes.end()))}),
+        test::line({"write", "/Keep/Sub/big.bin", volume.host("big", big)}),
+        test::line({"mkdir", "/Gone"}),
+        test::line({"write", "/Gone/old.txt", volume.host("old", test::textBytes(100))}),
+        test::line({"delete", "/Gone/old.txt"}),
+        test::line({"delete", "/Gone"}),
+    }));
+
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    auto wizard = wizardOver(volume.image(), dir, prompts);
+    searchToResults(*wizard, QStringLiteral("NTFS"), bytes / kSectorSize);
+    checkResults(*wizard, prompts, dir / "saved", std::string(big.begin(), big.end()));
+}
+
+// Stop while the search reads the middle of the volume: the search ends there, and the
+// results page shows what it found with the guidance to save.
+TEST(WizardFileSystemSearch, StopKeepsWhatWasFoundAndShowsTheResults) {
+    QVX_SKIP_UNLESS_TOOL("mkfs.fat");
+    QVX_SKIP_UNLESS_TOOL("mcopy");
+    test::TempDir dir;
+    const VolumeCase c{"FAT16", 16, {"-F", "16", "-s", "4"}, "FAT16"};
+    const ToolVolume volume(dir, c);
+    ASSERT_TRUE(volume.run({"mmd", "::/Early"}));
+    const QByteArray bytes = test::readFileBytes(volume.image());
+    std::vector<std::byte> disk(static_cast<std::size_t>(bytes.size()));
+    std::memcpy(disk.data(), bytes.constData(), disk.size());
+    const std::uint64_t sectors = disk.size() / kSectorSize;
+    auto gated = std::make_shared<test::GatedSource>(
+        std::make_unique<MemorySectorSource>(std::move(disk)), sectors / 2);
+
+    test::ScriptedPrompts prompts;
+    WizardSetup setup;
+    setup.images = {volume.image().string()};
+    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
+    setup.openSource = [gated](const DiskDescriptor&) { return gated; };
+    setup.prompts = &prompts;
+    CChildDialogExDemoDlg wizard(std::move(setup));
+    wizard.show();
+    // The partition table is read before the gate; the search waits at it.
+    ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
+    test::click(wizard.diskPanel()->modeButtons()->standardButton());
+    test::click(wizard.nextButton());
+    test::click(wizard.nextButton());
+    ASSERT_TRUE(wizard.fileResults()->running());
+    test::processEventsUntil(
+        [&] { return gated->waiting() > 0 || !wizard.fileResults()->running(); });
+    ASSERT_GT(gated->waiting(), 0) << "the search ended before reaching the gate";
+
+    test::click(wizard.fileResultsPanel()->stopButton());
+    gated->open();
+    test::processEventsUntil([&] { return !wizard.fileResults()->running(); });
+    EXPECT_EQ(wizard.statusLine(), QString::fromUtf8(texts::kSelectAndSaveStatus));
+    ASSERT_NE(wizard.fileResults()->search(), nullptr) << prompts.messages.join("\n").toStdString();
+    EXPECT_TRUE(wizard.fileResults()->search()->outcome.stopped);
+    EXPECT_TRUE(listRows(*wizard.fileResultsPanel()->files()).contains("EARLY|FOLDER") ||
+                listRows(*wizard.fileResultsPanel()->files()).contains("Early|FOLDER"))
+        << listRows(*wizard.fileResultsPanel()->files()).join(", ").toStdString();
+    EXPECT_TRUE(wizard.backButton()->isEnabled());
 }
 
 }  // namespace
