@@ -8,6 +8,8 @@
 //                                                partitions (at once when the table lists none,
 //                                                else Sectors in Partition, Search More
 //                                                Partitions); print the time from Next to its end
+//   qvx-gui-drive file-screenshots IMAGE FOLDER  Standard Search of IMAGE's first volume: the
+//                                                partition page and the results page as PNGs
 //   qvx-gui-drive make-card IMAGE COUNT          an image of COUNT small JPEGs, one after the
 //                                                other, for measuring a gallery of that size
 //
@@ -31,13 +33,17 @@
 
 #include "carving/picture_buffer_reuse.h"
 #include "carving/thumbs/thumbnail.h"
+#include "controls/file_list_model.h"
 #include "controls/thumbs_list_ctrl.h"
 #include "wizard/about_box.h"
 #include "wizard/criteria_panel.h"
 #include "wizard/disk_panel.h"
+#include "wizard/file_results_page.h"
+#include "wizard/file_results_panel.h"
 #include "wizard/notices.h"
 #include "wizard/partition_criterion.h"
 #include "wizard/partition_panel.h"
+#include "wizard/search_mode_buttons.h"
 #include "wizard/search_panel.h"
 #include "wizard/splash.h"
 #include "wizard/user_prompts.h"
@@ -164,6 +170,34 @@ int searchPartitions(CChildDialogExDemoDlg& wizard, bool deep) {
     return 0;
 }
 
+// The Standard Search of the image's first volume, shot on the partition page and on the
+// results page with the first folder of the volume's own opened.
+int shootFileSearch(CChildDialogExDemoDlg& wizard, const QDir& folder) {
+    QDir().mkpath(folder.path());
+    wizard.diskPanel()->modeButtons()->standardButton()->click();
+    save(wizard, folder, "file-search-modes.png");
+    wizard.OnNext();
+    save(wizard, folder, "file-search-partition.png");
+    QObject::connect(&wizard, &CChildDialogExDemoDlg::searchEnded, &wizard,
+                     [] { QCoreApplication::exit(0); });
+    wizard.OnNext();
+    if (wizard.fileResults()->running()) {
+        QApplication::exec();
+    }
+    FileResultsPanel* panel = wizard.fileResultsPanel();
+    const FileListModel* files = panel->files();
+    for (int row = 0; row < files->rowCount(); ++row) {
+        const ListRow* listed = files->rowAt(row);
+        if (listed->isFolder() && !listed->deleted && listed->name != kMiscellaneousFolderName) {
+            wizard.fileResults()->openRow(row);
+            break;
+        }
+    }
+    save(wizard, folder, "file-search-results.png");
+    wizard.hide();
+    return 0;
+}
+
 int drive(const QString& mode, const std::string& image, const QStringList& rest) {
     UnattendedPrompts prompts;
     WizardSetup setup;
@@ -179,6 +213,9 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
     }
     if (mode == QLatin1String("partitions")) {
         return searchPartitions(wizard, rest.contains(QStringLiteral("--deep")));
+    }
+    if (mode == QLatin1String("file-screenshots")) {
+        return shootFileSearch(wizard, QDir(rest.isEmpty() ? QDir::currentPath() : rest.front()));
     }
     const bool screenshots = mode == QLatin1String("screenshots");
     const QDir folder(screenshots && !rest.isEmpty() ? rest.front() : QDir::currentPath());
@@ -254,11 +291,13 @@ int main(int argc, char** argv) {
     }
     if (arguments.size() < 2 ||
         (arguments[0] != QLatin1String("search") && arguments[0] != QLatin1String("screenshots") &&
-         arguments[0] != QLatin1String("partitions"))) {
+         arguments[0] != QLatin1String("partitions") &&
+         arguments[0] != QLatin1String("file-screenshots"))) {
         std::fprintf(stderr,
                      "usage: qvx-gui-drive search IMAGE [--no-thorough]\n"
                      "       qvx-gui-drive screenshots IMAGE FOLDER\n"
                      "       qvx-gui-drive partitions IMAGE [--deep]\n"
+                     "       qvx-gui-drive file-screenshots IMAGE FOLDER\n"
                      "       qvx-gui-drive make-card IMAGE COUNT\n");
         return 2;
     }
