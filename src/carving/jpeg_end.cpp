@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "carving/jpeg_markers.h"
 #include "carving/picture_end.h"
 #include "carving/tiff_view.h"
 
@@ -10,17 +11,11 @@ namespace qvx {
 
 namespace {
 
-constexpr std::uint8_t kMarkerStart = 0xFF;
-constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kStartOfScan = 0xDA;
+using namespace jpeg;
+
 constexpr std::uint8_t kApp2 = 0xE2;
 constexpr std::uint16_t kMpEntryTag = 0xB002;
 constexpr std::size_t kMpEntrySize = 16;
-
-constexpr bool isRestartMarker(std::uint8_t marker) {
-    return marker >= 0xD0 && marker <= 0xD7;
-}
 
 // True when the byte after an 0xFF leaves that 0xFF inside the entropy-coded data: a stuffed
 // zero (FF 00) or a restart marker.

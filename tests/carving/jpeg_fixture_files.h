@@ -1,0 +1,45 @@
+// Small JPEGs committed under tests/carving/fixtures, made with cjpeg from synthetic images:
+// 4:2:0 baseline, 4:4:4 baseline with restart markers, grayscale, progressive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qvx::test {
+
+inline std::vector<std::byte> jpegFixture(const std::string& name) {
+    std::ifstream in(std::string(QVX_SOURCE_DIR) + "/tests/carving/fixtures/" + name,
+                     std::ios::binary);
+    const std::vector<char> chars{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::byte> bytes(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        bytes[i] = static_cast<std::byte>(chars[i]);
+    }
+    return bytes;
+}
+
+// What may fill a gap between two pieces of a picture.
+enum class Filler { Zeros, Random, OtherPicture };
+
+inline std::vector<std::byte> fillerBytes(Filler filler, std::size_t size, std::uint32_t seed) {
+    std::vector<std::byte> bytes(size, std::byte{0});
+    if (filler == Filler::Random) {
+        std::mt19937 random(seed);
+        for (auto& b : bytes) {
+            b = static_cast<std::byte>(random() & 0xFF);
+        }
+    } else if (filler == Filler::OtherPicture) {
+        const auto other = jpegFixture("other.jpg");
+        for (std::size_t i = 0; i < size && i < other.size(); ++i) {
+            bytes[i] = other[i];
+        }
+    }
+    return bytes;
+}
+
+}  // namespace qvx::test
