@@ -1,7 +1,9 @@
 // `qvx recover SOURCE (--partition N | --start S --end E --fs FS) --out DIR [--deleted]
 // [PATH ...]`: saves the files the Standard Search finds, with their folders, below DIR.
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -115,18 +117,11 @@ class Recovery {
             fail(path, plan.error().message);
             return;
         }
-        std::string relative;
-        for (const std::string& name : search_.tree.pathNames(folderId)) {
-            relative += (relative.empty() ? "" : "/") + name;
-        }
-        auto folder = relative.empty() ? Result<OutputFolder>(Error{ErrorCode::Io, "", {}})
-                                       : out_.subfolders(relative);
-        if (!relative.empty() && !folder) {
-            fail(path, folder.error().message);
+        const OutputFolder* folder = folderOf(folderId, path);
+        if (folder == nullptr) {
             return;
         }
-        const OutputFolder& into = relative.empty() ? out_ : *folder;
-        auto created = into.create(file.name);
+        auto created = folder->create(file.name);
         if (!created) {
             fail(path, created.error().message);
             return;
@@ -164,6 +159,29 @@ class Recovery {
         }
     }
 
+    // The output folder of a tree node, made (and opened) once for all its files; the files
+    // come folder by folder, so only the current one is kept open.
+    const OutputFolder* folderOf(NodeId node, const std::string& path) {
+        if (node == search_.tree.root()) {
+            return &out_;
+        }
+        if (current_ && current_->first == node) {
+            return &current_->second;
+        }
+        current_.reset();
+        std::string relative;
+        for (const std::string& name : search_.tree.pathNames(node)) {
+            relative += (relative.empty() ? "" : "/") + name;
+        }
+        auto folder = out_.subfolders(relative);
+        if (!folder) {
+            fail(path, folder.error().message);
+            return nullptr;
+        }
+        current_.emplace(node, std::move(*folder));
+        return &current_->second;
+    }
+
     SectorSource& source_;
     const FileSystemSearch& search_;
     const RecoverOptions& options_;
@@ -171,6 +189,7 @@ class Recovery {
     const OutputFolder& out_;
     EngineObserver& observer_;
     std::stop_token stop_;
+    std::optional<std::pair<NodeId, OutputFolder>> current_;
     Summary summary_;
 };
 

@@ -13,7 +13,10 @@ Status copyFileData(SectorSource& source, const FileDataPlan& plan, const ByteWr
         report.bytes = bytes.size();
         return bytes.empty() ? success() : write(bytes);
     }
-    const std::size_t pieceSectors = std::max<std::size_t>(1, pieceBytes / kSectorSize);
+    // No larger than the file: most files are small, and a buffer is zeroed when made.
+    const std::uint64_t fileSectors = (plan.size + kSectorSize - 1) / kSectorSize;
+    const std::size_t pieceSectors = static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(pieceBytes / kSectorSize, fileSectors)));
     std::vector<std::byte> buffer(pieceSectors * kSectorSize);
     for (const DataExtent& extent : plan.extents) {
         for (std::uint64_t done = 0; done < extent.sectorCount && report.bytes < plan.size;) {
