@@ -3,14 +3,40 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "controls/text_progress_ctrl.h"
+#include "controls/thumbnail_model.h"
 #include "controls/thumbs_list_ctrl.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
+namespace {
+
+constexpr const char* kPicturesFound = "Pictures Found";
+
+// "12", or with the types: "12 (8 jpg, 4 png)", the types in alphabetical order.
+QString pictureCountText(const ThumbnailModel& gallery, bool perType) {
+    QString text = QString::number(gallery.count());
+    if (!perType || gallery.count() == 0) {
+        return text;
+    }
+    QMap<QString, int> byType;
+    for (int row = 0; row < gallery.count(); ++row) {
+        const QString& extension = gallery.item(row).extension;
+        ++byType[extension.startsWith('.') ? extension.mid(1) : extension];
+    }
+    QStringList parts;
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+        parts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    }
+    return text + QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+}  // namespace
 
 SearchPanel::SearchPanel(QWidget* parent)
     : QWidget(parent),
@@ -19,6 +45,7 @@ SearchPanel::SearchPanel(QWidget* parent)
       searchModeLabel_(new QLabel(this)),
       directories_(new QLabel(QStringLiteral("0"), this)),
       bootSectors_(new QLabel(QStringLiteral("0"), this)),
+      pictures_(new QLabel(QStringLiteral("0"), this)),
       gallery_(new CThumbsListCtrl(this)),
       stop_(new QPushButton(QString::fromUtf8(texts::kStopSearch), this)),
       openFolder_(new QPushButton(QString::fromUtf8(texts::kOpenContainingFolder), this)) {
@@ -31,6 +58,9 @@ SearchPanel::SearchPanel(QWidget* parent)
     counters->addSpacing(24);
     counters->addWidget(new QLabel(QString::fromUtf8(texts::kBootSectorsFound) + " :", this));
     counters->addWidget(bootSectors_);
+    counters->addSpacing(24);
+    counters->addWidget(new QLabel(QString::fromUtf8(kPicturesFound) + " :", this));
+    counters->addWidget(pictures_);
     counters->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
@@ -47,6 +77,16 @@ SearchPanel::SearchPanel(QWidget* parent)
     layout->addWidget(gallery_, 1);
     layout->addLayout(buttons);
     openFolder_->hide();
+
+    // The directory and boot sector counters never move in a picture search: this one does.
+    const ThumbnailModel* thumbnails = gallery_->thumbnails();
+    connect(thumbnails, &QAbstractItemModel::rowsInserted, this,
+            [this] { showPictureCount(false); });
+    connect(thumbnails, &QAbstractItemModel::modelReset, this, [this] { showPictureCount(false); });
+}
+
+void SearchPanel::showPictureCount(bool perType) {
+    pictures_->setText(pictureCountText(*gallery_->thumbnails(), perType));
 }
 
 void SearchPanel::beginSearch() {
@@ -74,6 +114,7 @@ void SearchPanel::endSearch() {
         hidden->hide();
     }
     openFolder_->show();
+    showPictureCount(true);
 }
 
 void SearchPanel::leave() {

@@ -35,15 +35,20 @@ class SearchPanel : public QWidget {
     QLabel* progressLabel() const { return progressLabel_; }
     QLabel* searchModeLabel() const { return searchModeLabel_; }
     CThumbsListCtrl* gallery() const { return gallery_; }
+    // How many pictures the gallery holds; when the search has ended, per type too.
+    QLabel* picturesFoundLabel() const { return pictures_; }
     QPushButton* stopButton() const { return stop_; }
     QPushButton* openFolderButton() const { return openFolder_; }
 
   private:
+    void showPictureCount(bool perType);
+
     CTextProgressCtrl* progress_;
     QLabel* progressLabel_;
     QLabel* searchModeLabel_;
     QLabel* directories_;
     QLabel* bootSectors_;
+    QLabel* pictures_;
     CThumbsListCtrl* gallery_;
     QPushButton* stop_;
     QPushButton* openFolder_;
