@@ -20,6 +20,7 @@
 #include "wizard/file_results_panel.h"
 #include "wizard/file_system_search_step.h"
 #include "wizard/file_system_texts.h"
+#include "wizard/opening_file_window.h"
 #include "wizard/step_worker.h"
 #include "wizard/user_prompts.h"
 #include "wizard/wizard_texts.h"
@@ -81,6 +82,11 @@ FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, 
     connect(&panel_, &FileResultsPanel::saveRequested, this, &FileResultsPage::saveMarked);
     connect(&panel_, &FileResultsPanel::saveAllRequested, this, &FileResultsPage::saveAll);
     connect(panel_.browseButton(), &QPushButton::clicked, this, &FileResultsPage::browse);
+    connect(files_, &GalleryFiles::openEnded, this, [this] {
+        if (opening_) {
+            opening_->close();
+        }
+    });
 }
 
 FileResultsPage::~FileResultsPage() {
@@ -159,6 +165,7 @@ void FileResultsPage::openRow(int row) {
         panel_.folderTree()->setCurrentIndex(index);
         return;
     }
+    const QString name = QString::fromStdString(listed->name);
     SaveSelection selection;
     selection.files.push_back(FileRef{listed->folder, listed->fileIndex});
     auto items = itemsFor(selection);
@@ -166,6 +173,9 @@ void FileResultsPage::openRow(int row) {
         return;
     }
     items.front().folder.clear();
+    if (!opening_) {
+        opening_ = new OpeningFileWindow(name, window_);
+    }
     files_->open(disk_, std::move(items.front()), workingFolder_);
 }
 

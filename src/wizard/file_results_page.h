@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -77,6 +78,8 @@ class FileResultsPage : public QObject {
     SearchedDisk disk_;
     std::shared_ptr<FileSystemSearch> search_;
     QString workingFolder_;
+    // Shown while a copy for opening is made.
+    QPointer<QWidget> opening_;
 };
 
 }  // namespace qvx

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -112,6 +113,19 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     layout->addLayout(destinationRow);
     layout->addWidget(hint_);
     setTabOrder(folderTree_, fileList_);
+
+    // F6 goes to the folder tree, F7 to the file list with its first row current.
+    auto* toTree = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    toTree->setContext(Qt::WindowShortcut);
+    connect(toTree, &QShortcut::activated, this, [this] { folderTree_->setFocus(); });
+    auto* toList = new QShortcut(QKeySequence(Qt::Key_F7), this);
+    toList->setContext(Qt::WindowShortcut);
+    connect(toList, &QShortcut::activated, this, [this] {
+        fileList_->setFocus();
+        if (files_->rowCount() > 0) {
+            fileList_->setCurrentIndex(files_->index(0, 0));
+        }
+    });
 }
 
 void FileResultsPanel::beginSearch() {

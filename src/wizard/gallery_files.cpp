@@ -80,6 +80,7 @@ bool GalleryFiles::allowed(const SearchedDisk& disk, const QString& folder) {
 
 void GalleryFiles::open(const SearchedDisk& disk, SaveItem picture, const QString& workingFolder) {
     if (!allowed(disk, workingFolder)) {
+        emit openEnded();
         return;
     }
     picture.name = openedCopyName(openCounter_++, picture.name);
@@ -105,6 +106,7 @@ void GalleryFiles::open(const SearchedDisk& disk, SaveItem picture, const QStrin
                 prompts_.message(window_, fromUtf8(outcome.error().message));
             }
             opener->deleteLater();
+            emit openEnded();
         });
 }
 

@@ -69,6 +69,8 @@ class GalleryFiles : public QObject {
     void savingChanged(bool saving);
     // An opened copy was handed to the desktop.
     void opened(const QString& file);
+    // An open() ended: the copy was handed on, or the failure told.
+    void openEnded();
 
   private:
     // The folder, when files found on `disk` may be written there; else a message box.

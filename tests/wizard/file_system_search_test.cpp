@@ -30,6 +30,7 @@
 #include "wizard/file_results_panel.h"
 #include "wizard/file_system_partition_panel.h"
 #include "wizard/file_system_texts.h"
+#include "wizard/opening_file_window.h"
 #include "wizard/search_mode_buttons.h"
 #include "wizard_driver.h"
 
@@ -156,7 +157,9 @@ void checkResults(CChildDialogExDemoDlg& wizard, test::ScriptedPrompts& prompts,
     ASSERT_GE(rowNamed(*panel->files(), "notes.txt"), 0);
 
     wizard.fileResults()->openRow(rowNamed(*panel->files(), "notes.txt"));
-    test::processEventsUntil([&] { return !prompts.opened.empty(); });
+    auto openingWindows = [&] { return wizard.findChildren<OpeningFileWindow*>().size(); };
+    EXPECT_EQ(openingWindows(), 1) << "the copy is being made";
+    test::processEventsUntil([&] { return !prompts.opened.empty() && openingWindows() == 0; });
     const std::filesystem::path copy = prompts.opened.front().toLocalFile().toStdString();
     EXPECT_EQ(copy.filename().string().substr(0, 6), "QVXC0.");
     EXPECT_EQ(fileText(copy), "kept notes\n");
