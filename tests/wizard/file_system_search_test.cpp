@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "wizard/file_system_texts.h"
 #include "wizard/opening_file_window.h"
 #include "wizard/search_mode_buttons.h"
+#include "wizard/wizard_texts.h"
 #include "wizard_driver.h"
 
 namespace qvx {
@@ -246,6 +248,62 @@ TEST(WizardFileSystemSearch, StandardSearchListsSavesAndOpensNtfsFiles) {
     auto wizard = wizardOver(volume.image(), dir, prompts);
     searchToResults(*wizard, QStringLiteral("NTFS"), bytes / kSectorSize);
     checkResults(*wizard, prompts, dir / "saved", std::string(big.begin(), big.end()));
+}
+
+// The partition page refuses an entry that names no volume, with the texts of the page, and
+// stays; a sound entry shows the search's details.
+TEST(WizardFileSystemSearch, PartitionPageChecksTheManualEntry) {
+    QVX_SKIP_UNLESS_TOOL("mkfs.fat");
+    test::TempDir dir;
+    const VolumeCase c{"FAT16", 16, {"-F", "16", "-s", "4"}, "FAT16"};
+    const ToolVolume volume(dir, c);
+    test::ScriptedPrompts prompts;
+    auto wizard = wizardOver(volume.image(), dir, prompts);
+    ASSERT_TRUE(wizard->diskPanel()->chooseDisk(0));
+    test::click(wizard->diskPanel()->modeButtons()->standardButton());
+    test::click(wizard->nextButton());
+    auto* page = wizard->fileSystemPartitionPanel();
+
+    struct Entry {
+        int type;  // index in the type box: 0 FAT16, 1 FAT32, 2 NTFS, 3 none
+        const char* start;
+        const char* end;
+        const char* refusal;
+    };
+    const Entry refused[] = {
+        {3, "0", "32768", texts::kSelectPartitionToRecover},
+        {0, "", "32768", texts::kStartSectorNotValid},
+        {0, "12x", "32768", texts::kStartSectorNotValid},
+        {0, "-1", "32768", texts::kStartSectorNotValid},
+        {0, "0", "", texts::kEndingSectorNotValid},
+        {0, "0", "99999999999999999999999", texts::kEndingSectorNotValid},
+        {0, "100", "100", texts::kEndNotAboveStart},
+    };
+    for (const auto& entry : refused) {
+        SCOPED_TRACE(std::string(entry.start) + " .. " + entry.end);
+        page->typeBox()->setCurrentIndex(entry.type);
+        page->startBox()->setText(QString::fromUtf8(entry.start));
+        page->endBox()->setText(QString::fromUtf8(entry.end));
+        test::click(wizard->nextButton());
+        EXPECT_EQ(prompts.takeMessages(), QStringList{QString::fromUtf8(entry.refusal)});
+        EXPECT_EQ(wizard->wizardPage(), CChildDialogExDemoDlg::CriteriaPage);
+        EXPECT_FALSE(wizard->fileResults()->running());
+    }
+
+    page->typeBox()->setCurrentIndex(0);
+    page->startBox()->setText(QStringLiteral("0"));
+    page->endBox()->setText(QStringLiteral("32768"));
+    test::click(wizard->nextButton());
+    QStringList details;
+    for (int row = 0; row < page->detailsList()->topLevelItemCount(); ++row) {
+        const auto* item = page->detailsList()->topLevelItem(row);
+        details << item->text(0) + item->text(1);
+    }
+    EXPECT_EQ(details,
+              (QStringList{"Disk Number : 0", "Partiton Number : 1", "Partition Type : FAT16",
+                           "Search Range : 0 to 32768", "Search Mode : Standard Search"}));
+    test::processEventsUntil([&] { return !wizard->fileResults()->running(); });
+    EXPECT_NE(wizard->fileResults()->search(), nullptr);
 }
 
 // Stop while the search reads the middle of the volume: the search ends there, and the
