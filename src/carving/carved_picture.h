@@ -9,6 +9,13 @@
 
 namespace qvx {
 
+// One piece of a picture stored in several: its first sector and how many of the picture's
+// bytes it holds.
+struct PicturePiece {
+    std::uint64_t firstSector = 0;
+    std::uint64_t length = 0;
+};
+
 struct FinishedPicture {
     std::string name;               // "VOKA00001.jpg": prefix, padded number, the entry's extension
     std::int32_t itemIndex = 0;     // item and image index in the thumbnail view
@@ -22,6 +29,9 @@ struct FinishedPicture {
     // False when the picture's end was not found: it is kept cut where its structure stops
     // being valid, and shown as incomplete.
     bool complete = true;
+    // The pieces the picture was joined from, in the picture's order, when it was stored in
+    // more than one; empty for a picture in one piece from firstSector on.
+    std::vector<PicturePiece> pieces;
 };
 
 // Receives every finished picture of a pass, in ItemIndex order, on the thread that runs the

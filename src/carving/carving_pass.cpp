@@ -9,8 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "carving/jpeg_validation.h"
 #include "carving/picture_end.h"
 #include "carving/picture_header.h"
+#include "carving/reassembly.h"
 #include "carving/signature_matcher.h"
 
 namespace qvx {
@@ -147,6 +149,11 @@ class Collector {
         }
     }
 
+    // Called with each picture whose end was not found, before it leaves the pass.
+    void onIncomplete(std::function<void(FinishedPicture&)> hook) {
+        onIncomplete_ = std::move(hook);
+    }
+
     std::uint64_t finished() const { return finished_; }
     bool collecting() const { return open_; }
     std::vector<SectorRun> takeRuns() { return std::move(runs_); }
@@ -193,9 +200,21 @@ class Collector {
         runLength_ = 0;
     }
 
+    // Where the picture ends by its structure; a JPEG's scans are decoded as well, since the
+    // segment walk takes whatever lies between two pieces (zeros, another file's data without
+    // a marker) for more of the scan.
+    PictureExtent measuredExtent() const {
+        const PictureExtent extent = pictureExtent(ByteSpan(bytes_));
+        if (format_ != PictureFormat::Jpeg) {
+            return extent;
+        }
+        const JpegValidation decoding = validateJpeg(bytes_);
+        return decoding.decoded ? PictureExtent{decoding.valid, decoding.ended} : extent;
+    }
+
     void finish(ByteSpan window) {
         flushRun(window);
-        const PictureExtent extent = pictureExtent(ByteSpan(bytes_));
+        const PictureExtent extent = measuredExtent();
         FinishedPicture picture;
         picture.name = pictureName(kind_, nameCounter_, entry_->extension);
         picture.itemIndex = itemIndex();
@@ -213,6 +232,9 @@ class Collector {
         runs_.push_back({firstSector_, format_ == PictureFormat::Unknown
                                            ? 1
                                            : (extent.length + kSectorSize - 1) / kSectorSize});
+        if (!picture.complete && onIncomplete_) {
+            onIncomplete_(picture);
+        }
         sink_.AddThumbnail(std::move(picture));
         ++itemIndex_;
         ++finished_;
@@ -225,6 +247,7 @@ class Collector {
     std::uint64_t finished_ = 0;
     std::int64_t nameCounter_ = 0;
     std::vector<SectorRun> runs_;  // the finished pictures' kept sectors
+    std::function<void(FinishedPicture&)> onIncomplete_;
 
     bool open_ = false;
     const FileType* entry_ = nullptr;
@@ -275,6 +298,8 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
 
     const SignatureMatcher matcher(table);
     Collector collector(kind, firstItemIndex, sink, hooks.earlier);
+    collector.onIncomplete(
+        [&source](FinishedPicture& picture) { reassembleIfBroken(picture, sectorReader(source)); });
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 

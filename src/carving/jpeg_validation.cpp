@@ -192,7 +192,7 @@ class JpegDecodeWalk {
 
     JpegValidation run() {
         if (u8(bytes_, 0) != kMarkerStart || u8(bytes_, 1) != kStartOfImage) {
-            return {0, false, true};
+            return {0, false, false};
         }
         std::size_t pos = 2;
         while (pos < bytes_.size()) {
@@ -252,6 +252,7 @@ class JpegDecodeWalk {
                     if (!readScan(segment)) {
                         return failed(markerAt);
                     }
+                    scanReached_ = true;
                     const auto scanEnd = decodeScan(pos);
                     if (!scanEnd) {
                         return stop_.ranOut ? ranOut() : failed(stop_.at);
@@ -271,8 +272,8 @@ class JpegDecodeWalk {
     }
 
   private:
-    JpegValidation failed(std::size_t at) const { return {at, false, true}; }
-    JpegValidation ranOut() const { return {bytes_.size(), false, true}; }
+    JpegValidation failed(std::size_t at) const { return {at, false, scanReached_}; }
+    JpegValidation ranOut() const { return {bytes_.size(), false, scanReached_}; }
 
     JpegValidation segmentsOnly() const {
         const StructureWalk walk = walkJpeg(bytes_);
@@ -520,6 +521,7 @@ class JpegDecodeWalk {
     int maxV_ = 1;
     std::uint32_t restartInterval_ = 0;
     int scans_ = 0;
+    bool scanReached_ = false;
     Stop stop_;
 };
 

@@ -21,8 +21,9 @@ struct JpegValidation {
     std::size_t valid = 0;
     // The end marker follows the last scan, each scan decoded through all its blocks.
     bool ended = false;
-    // The entropy-coded data was decoded. False for a coding this walk does not decode
-    // (progressive, arithmetic, lossless): `valid` then comes from the segments alone.
+    // Decoding reached the entropy-coded data. False for a coding this walk does not decode
+    // (progressive, arithmetic, lossless): `valid` then comes from the segments alone; false
+    // too when the segments before the first scan are already damaged.
     bool decoded = false;
 };
 

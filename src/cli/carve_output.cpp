@@ -124,6 +124,7 @@ void CarveOutput::deliver(ThumbnailedPicture item) {
     tally.bytes += length;
     ++pictures_;
     incomplete_ += picture.complete ? 0 : 1;
+    reassembled_ += picture.pieces.empty() ? 0 : 1;
     progress_.setSuffix(fmt::format("{} pictures found", pictures_));
 }
 
@@ -173,6 +174,13 @@ void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length) 
         {"type", typeOf(picture)},
         {"remark", picture.remark},
     };
+    if (!picture.pieces.empty()) {
+        nlohmann::ordered_json pieces = nlohmann::ordered_json::array();
+        for (const PicturePiece& piece : picture.pieces) {
+            pieces.push_back({{"first_sector", piece.firstSector}, {"length", piece.length}});
+        }
+        record["pieces"] = std::move(pieces);
+    }
     if (options_.saveFolder) {
         record["saved"] = (*options_.saveFolder / picture.name).string();
     }
@@ -232,6 +240,9 @@ void CarveOutput::printSummary(std::FILE* out, const Scan& scan) const {
                               : " (bytes as collected):");
     for (const auto& [type, tally] : byType_) {
         fmt::print(out, "  {:<6} {:>8}  {}\n", type, tally.pictures, sizeText(tally.bytes));
+    }
+    if (reassembled_ > 0) {
+        fmt::print(out, "{} of them reassembled from pieces stored apart.\n", reassembled_);
     }
     if (incomplete_ > 0) {
         fmt::print(out,

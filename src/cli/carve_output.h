@@ -67,7 +67,8 @@ class CarveOutput {
     bool measureEnds_;  // the real ends are found only when something needs them
     std::map<std::string, Tally> byType_;
     std::uint64_t pictures_ = 0;
-    std::uint64_t incomplete_ = 0;  // pictures whose end was not found
+    std::uint64_t incomplete_ = 0;   // pictures whose end was not found
+    std::uint64_t reassembled_ = 0;  // pictures joined from pieces stored apart
     std::uint64_t savedBytes_ = 0;
     std::map<PictureOrigin, std::uint64_t> origins_;
     std::vector<std::string> thumbnailNames_;

@@ -125,6 +125,48 @@ TEST_F(CarveCommand, APictureWithoutItsEndIsMarkedIncomplete) {
     EXPECT_NE(run.err.find("1 of them incomplete"), std::string::npos) << run.err;
 }
 
+// The plain JPEG stored in two pieces with the PNG between them: --json names both pieces,
+// --save writes the picture joined, byte for byte, and the summary counts it.
+TEST_F(CarveCommand, APictureInTwoPiecesIsJoined) {
+    const Bytes& jpeg = picture("plain JPEG").bytes;
+    const Bytes& png = picture("PNG").bytes;
+    const std::size_t cut = jpeg.size() / 1024 * 512;
+    ASSERT_GE(cut, 1024u);
+    const auto padded = [](Bytes bytes) {
+        bytes.resize((bytes.size() + 511) / 512 * 512, 0);
+        return bytes;
+    };
+    Bytes image = padded(Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(cut)));
+    const Bytes gap = padded(png);
+    image.insert(image.end(), gap.begin(), gap.end());
+    const std::uint64_t second = image.size() / 512;
+    const Bytes rest = padded(Bytes(jpeg.begin() + static_cast<long>(cut), jpeg.end()));
+    image.insert(image.end(), rest.begin(), rest.end());
+    image.resize(image.size() + 64 * 512, 0);
+    const fs::path split = dir / "split.img";
+    std::ofstream(split, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    const fs::path out = dir / "joined";
+    const auto run =
+        runQvx({"carve", split.string(), "--json", "--save", out.string(), "--no-thumbnails"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const auto record = nlohmann::json::parse(line);
+    EXPECT_EQ(record["name"], "VOKA00001.jpg");
+    EXPECT_EQ(record["complete"], true);
+    EXPECT_EQ(record["picture_bytes"], jpeg.size());
+    const nlohmann::json pieces = {{{"first_sector", 0}, {"length", cut}},
+                                   {{"first_sector", second}, {"length", jpeg.size() - cut}}};
+    EXPECT_EQ(record["pieces"], pieces);
+    EXPECT_EQ(fileBytes(out / "VOKA00001.jpg"), jpeg);
+    EXPECT_EQ(fileBytes(out / "VOKA00002.png"), png);
+    EXPECT_NE(run.err.find("1 of them reassembled"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("incomplete"), std::string::npos) << run.err;
+}
+
 TEST_F(CarveCommand, ThumbnailsAndTheirContactSheet) {
     const fs::path thumbs = dir / "thumbs";
     const auto run = runQvx({"carve", card.image.string(), "--thumbnails", thumbs.string()});

@@ -1,0 +1,196 @@
+// JPEGs split in two at a sector boundary, with something else between the pieces: the picture
+// search must give each back byte for byte, or keep it incomplete; never joined wrongly.
+#include "carving/reassembly.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "carving/carving_pass.h"
+#include "carving_fixtures.h"
+#include "core/memory_sector_source.h"
+#include "jpeg_fixture_files.h"
+
+namespace qvx {
+namespace {
+
+using test::Filler;
+using test::fillerBytes;
+using test::jpegFixture;
+using Bytes = std::vector<std::byte>;
+
+// A disk laid out part by part, each part starting at a sector boundary.
+class DiskLayout {
+  public:
+    // Adds `bytes` at the next sector boundary; returns its first sector.
+    std::uint64_t add(const Bytes& bytes) {
+        const std::uint64_t first = disk_.size() / kSectorSize;
+        disk_.insert(disk_.end(), bytes.begin(), bytes.end());
+        disk_.resize((disk_.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
+        return first;
+    }
+    const Bytes& bytes() const { return disk_; }
+
+  private:
+    Bytes disk_;
+};
+
+std::vector<FinishedPicture> carve(const Bytes& disk, bool thorough) {
+    SignatureTable general;
+    SignatureTable thoroughTable;
+    EXPECT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, general));
+    EXPECT_TRUE(loadSignatureTableBesideExecutable(kThoroughTableFile, thoroughTable));
+    MemorySectorSource source(disk);
+    test::RecordingSink sink;
+    runPictureSearch(source, {0, disk.size() / kSectorSize}, general,
+                     thorough ? &thoroughTable : nullptr, sink, silentObserver());
+    return std::move(sink.pictures);
+}
+
+Bytes kept(const FinishedPicture& picture) {
+    const std::size_t length = std::min(picture.length.value_or(0), picture.bytes.size());
+    return Bytes(picture.bytes.begin(), picture.bytes.begin() + static_cast<long>(length));
+}
+
+const FinishedPicture* pictureAt(const std::vector<FinishedPicture>& pictures,
+                                 std::uint64_t sector) {
+    for (const auto& picture : pictures) {
+        if (picture.firstSector == sector) {
+            return &picture;
+        }
+    }
+    return nullptr;
+}
+
+Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
+    return Bytes(bytes.begin() + static_cast<long>(from),
+                 bytes.begin() + static_cast<long>(std::min(to, bytes.size())));
+}
+
+struct GapCase {
+    const char* picture;
+    std::size_t cutSectors;  // sectors of the first piece
+    std::vector<Bytes> gap;  // what lies between the pieces, part by part
+    const char* what;
+};
+
+// The first piece, the gap, the second piece, then zeros; the picture comes back whole, in
+// two pieces where they lie, and every picture of the gap stays as it was.
+TEST(Reassembly, JpegSplitAroundAGapIsJoinedByteForByte) {
+    const Bytes other = jpegFixture("other.jpg");
+    const Bytes gray = jpegFixture("grayscale.jpg");
+    const std::vector<GapCase> cases{
+        {"baseline_420.jpg", 9, {other}, "another whole picture"},
+        {"baseline_420.jpg", 3, {other, gray}, "two whole pictures"},
+        {"baseline_restart.jpg", 20, {other}, "a whole picture, restart markers"},
+        {"baseline_420.jpg", 12, {fillerBytes(Filler::Random, 7 * kSectorSize, 1)}, "random data"},
+        {"baseline_restart.jpg", 5, {fillerBytes(Filler::Zeros, 5 * kSectorSize, 0)}, "zeros"},
+        {"grayscale.jpg",
+         2,
+         {fillerBytes(Filler::Random, 3 * kSectorSize, 2)},
+         "random data, grayscale"},
+    };
+    for (const bool thorough : {false, true}) {
+        for (const GapCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (thorough ? ", thorough" : ""));
+            const Bytes whole = jpegFixture(c.picture);
+            const std::size_t cut = c.cutSectors * kSectorSize;
+            ASSERT_LT(cut, whole.size());
+            DiskLayout layout;
+            layout.add(Bytes(4 * kSectorSize, std::byte{0}));
+            const std::uint64_t first = layout.add(slice(whole, 0, cut));
+            std::vector<std::uint64_t> gapStarts;
+            for (const Bytes& part : c.gap) {
+                gapStarts.push_back(layout.add(part));
+            }
+            const std::uint64_t second = layout.add(slice(whole, cut, whole.size()));
+            layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+
+            const auto pictures = carve(layout.bytes(), thorough);
+            const FinishedPicture* joined = pictureAt(pictures, first);
+            ASSERT_NE(joined, nullptr);
+            EXPECT_TRUE(joined->complete);
+            EXPECT_EQ(kept(*joined), whole);
+            ASSERT_EQ(joined->pieces.size(), 2u);
+            EXPECT_EQ(joined->pieces[0].firstSector, first);
+            EXPECT_EQ(joined->pieces[0].length, cut);
+            EXPECT_EQ(joined->pieces[1].firstSector, second);
+            EXPECT_EQ(joined->pieces[1].length, whole.size() - cut);
+            for (std::size_t i = 0; i < c.gap.size(); ++i) {
+                if (const FinishedPicture* inGap = pictureAt(pictures, gapStarts[i])) {
+                    EXPECT_TRUE(inGap->pieces.empty());
+                    EXPECT_EQ(kept(*inGap), c.gap[i]);
+                }
+            }
+        }
+    }
+}
+
+// No continuation of the picture lies within reach: it stays cut where decoding fails and
+// incomplete, however much of another picture's data follows. Pieces in reverse order on the
+// disk are not searched for backwards (yet): the first piece stays incomplete too.
+TEST(Reassembly, PictureWithoutItsContinuationStaysIncomplete) {
+    const Bytes a = jpegFixture("baseline_420.jpg");
+    const Bytes b = jpegFixture("baseline_restart.jpg");
+    const Bytes other = jpegFixture("other.jpg");
+    const std::size_t cut = 5 * kSectorSize;
+    struct Case {
+        std::vector<Bytes> before;  // what precedes the first piece of `a`
+        std::vector<Bytes> after;   // what follows it
+        const char* what;
+    };
+    const std::vector<Case> cases{
+        {{}, {fillerBytes(Filler::Zeros, 40 * kSectorSize, 0)}, "zeros"},
+        {{}, {fillerBytes(Filler::Random, 40 * kSectorSize, 3)}, "random data"},
+        {{}, {other, slice(b, 6 * kSectorSize, b.size())}, "another picture's second piece"},
+        {{},
+         {other, slice(a, cut, a.size() - kSectorSize)},
+         "its own continuation, missing its last sector"},
+        {{},
+         {fillerBytes(Filler::Zeros, 3 * kSectorSize, 0),
+          slice(a, cut + 2 * kSectorSize, a.size())},
+         "zeros, then its end without the sectors between"},
+        {{slice(a, cut, a.size()), other}, {}, "its second piece before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout layout;
+        for (const Bytes& part : c.before) {
+            layout.add(part);
+        }
+        const std::uint64_t first = layout.add(slice(a, 0, cut));
+        for (const Bytes& part : c.after) {
+            layout.add(part);
+        }
+        layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+        const auto pictures = carve(layout.bytes(), false);
+        const FinishedPicture* picture = pictureAt(pictures, first);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->complete);
+        EXPECT_TRUE(picture->pieces.empty());
+        EXPECT_GE(picture->length.value_or(0), cut - kSectorSize);
+        EXPECT_LE(picture->length.value_or(0), cut + kSectorSize);
+    }
+}
+
+// The limits bound the search: a continuation further away than the gap allows is not found.
+TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
+    const Bytes a = jpegFixture("baseline_420.jpg");
+    DiskLayout layout;
+    const std::uint64_t first = layout.add(slice(a, 0, 4 * kSectorSize));
+    layout.add(fillerBytes(Filler::Random, 10 * kSectorSize, 4));
+    layout.add(slice(a, 4 * kSectorSize, a.size()));
+    MemorySectorSource source(layout.bytes());
+    const Bytes collected = slice(layout.bytes(), 0, 14 * kSectorSize);
+    ReassemblyLimits near = kReassemblyLimits;
+    near.candidatesPerBreak = 8;
+    EXPECT_FALSE(joinJpegAcrossGap(collected, first, sectorReader(source), near));
+    const auto joined = joinJpegAcrossGap(collected, first, sectorReader(source));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
+}
+
+}  // namespace
+}  // namespace qvx
