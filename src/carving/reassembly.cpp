@@ -45,29 +45,25 @@ std::vector<std::uint64_t> endsOfFollowingPictures(std::uint64_t from, std::uint
 }
 
 // Where the continuation of a picture whose first piece ends before sector `breakSector` may
-// start: after the whole pictures that follow first, then every later sector outside them (the
-// sector at the break itself is what failed to decode).
+// start: right after each of the whole pictures that follow, then at every sector that the
+// pass collected into this picture after the break (up to `collectedEnd`, where the next
+// picture starts). Sectors inside other pictures are never tried: their scans decode with
+// tables like this picture's for a long way, and would cost a full decode each.
 std::vector<std::uint64_t> continuationCandidates(std::uint64_t breakSector,
+                                                  std::uint64_t collectedEnd,
                                                   const std::vector<std::uint64_t>& wholeEnds,
-                                                  std::uint64_t wholeFrom,
                                                   const ReassemblyLimits& limits) {
     std::vector<std::uint64_t> candidates;
-    const auto add = [&](std::uint64_t sector) {
-        if (sector > breakSector && candidates.size() < limits.candidatesPerBreak &&
-            std::find(candidates.begin(), candidates.end(), sector) == candidates.end()) {
-            candidates.push_back(sector);
-        }
-    };
     for (const std::uint64_t end : wholeEnds) {
-        add(end);
-    }
-    const std::uint64_t wholeEnd = wholeEnds.empty() ? wholeFrom : wholeEnds.back();
-    for (std::uint64_t sector = breakSector + 1; sector <= breakSector + limits.maxGapSectors &&
-                                                 candidates.size() < limits.candidatesPerBreak;
-         ++sector) {
-        if (sector < wholeFrom || sector >= wholeEnd) {
-            add(sector);
+        if (end > breakSector && candidates.size() < limits.candidatesPerBreak) {
+            candidates.push_back(end);
         }
+    }
+    for (std::uint64_t sector = breakSector + 1;
+         sector < collectedEnd && sector <= breakSector + limits.maxGapSectors &&
+         candidates.size() < limits.candidatesPerBreak;
+         ++sector) {
+        candidates.push_back(sector);
     }
     return candidates;
 }
@@ -136,7 +132,7 @@ std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t
         const std::uint64_t pieceSectors = failedIn - back;
         const ByteSpan prefix = collected.first(pieceSectors * kSectorSize);
         for (const std::uint64_t candidate :
-             continuationCandidates(firstSector + pieceSectors, wholeEnds, wholeFrom, limits)) {
+             continuationCandidates(firstSector + pieceSectors, wholeFrom, wholeEnds, limits)) {
             if (auto joined = tryJoin(prefix, firstSector, candidate, read, limits)) {
                 return joined;
             }

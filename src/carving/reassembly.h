@@ -4,10 +4,11 @@
 // A picture written into a full card often lies in two pieces with something else between
 // them: another whole picture, data of a deleted file, zeros. The pass collects the first
 // piece and cuts it where decoding fails. Here the continuation is looked for after that
-// break: first right after each of the next whole pictures, then at every following sector up
-// to a distance. A join is accepted only when the picture decodes through it for a minimum
-// number of bytes and then decodes to its end marker; otherwise the picture stays as the pass
-// left it, cut and incomplete. The work per break is bounded by the limits below.
+// break: first right after each of the next whole pictures, then at every sector the pass
+// collected into the picture after the break, up to a distance. A join is accepted only when the
+// picture decodes through it for a minimum number of bytes and then decodes to its end marker;
+// otherwise the picture stays as the pass left it, cut and incomplete. The work per break is
+// bounded by the limits below.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,8 @@ struct ReassemblyLimits {
     std::size_t breakSectorsBack = 2;
     // Whole pictures after the break whose ends are tried as continuations first.
     std::size_t followingPictures = 2;
-    // Continuations tried per break, and how far (sectors) past the break they may start.
+    // Continuations tried per break, and how far (sectors) past the break they may start
+    // (the whole pictures searched for their ends included).
     std::size_t candidatesPerBreak = 64;
     std::uint64_t maxGapSectors = 16384;
     // Bytes the picture must decode through past the join before the rest is read.

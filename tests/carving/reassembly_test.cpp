@@ -183,7 +183,7 @@ TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     layout.add(fillerBytes(Filler::Random, 10 * kSectorSize, 4));
     layout.add(slice(a, 4 * kSectorSize, a.size()));
     MemorySectorSource source(layout.bytes());
-    const Bytes collected = slice(layout.bytes(), 0, 14 * kSectorSize);
+    const Bytes& collected = layout.bytes();  // no signature after the first: all of it
     ReassemblyLimits near = kReassemblyLimits;
     near.candidatesPerBreak = 8;
     EXPECT_FALSE(joinJpegAcrossGap(collected, first, sectorReader(source), near));
