@@ -42,6 +42,7 @@ CThumbsListCtrl::CThumbsListCtrl(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(model_);
 
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CThumbsListCtrl::noteScrolled);
     connect(model_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
                 countAddedThumbnails(last - first + 1);
@@ -94,9 +95,22 @@ void CThumbsListCtrl::countAddedThumbnails(int added) {
 
 void CThumbsListCtrl::scrollToFollow() {
     const int lines = std::exchange(pendingFollowLines_, 0);
+    if (!following_) {
+        return;
+    }
     executeDelayedItemsLayout();
     QScrollBar* bar = verticalScrollBar();
+    scrollingToFollow_ = true;
     bar->setValue(bar->value() + lines * bar->singleStep());
+    scrollingToFollow_ = false;
+}
+
+// Any move that is not the view's own following (the wheel, the scroll bar, the keys, a
+// resize) decides by where it leaves the view: at the end, the view follows again.
+void CThumbsListCtrl::noteScrolled(int value) {
+    if (!scrollingToFollow_) {
+        following_ = value >= verticalScrollBar()->maximum();
+    }
 }
 
 int CThumbsListCtrl::lineStep() const {

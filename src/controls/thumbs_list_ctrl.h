@@ -4,6 +4,9 @@
 // While a search runs the view follows the newest pictures: after every third thumbnail added
 // it scrolls six lines down (a line is a sixth of a row). The count of thumbnails towards that
 // third is one counter for the whole program; neither clear() nor a new search resets it.
+// The view follows only while the user leaves it at the end: scrolling away stops the
+// following (the first pictures can be looked at while the search goes on), scrolling back to
+// the end resumes it.
 //
 // Double-clicking a picture emits pictureActivated(); the context menu offers "Save" for the
 // selected pictures and "Save All", which emit saveRequested() and saveAllRequested().
@@ -53,12 +56,15 @@ class CThumbsListCtrl : public QListView {
   private:
     void countAddedThumbnails(int added);
     void scrollToFollow();
+    void noteScrolled(int value);
     int lineStep() const;
 
     ThumbnailModel* model_;
     QAction* saveAction_;
     QAction* saveAllAction_;
     int pendingFollowLines_ = 0;
+    bool following_ = true;           // the user left the view at the end
+    bool scrollingToFollow_ = false;  // a move of the view's own, not the user's
 };
 
 }  // namespace qvx

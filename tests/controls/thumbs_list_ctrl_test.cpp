@@ -96,7 +96,8 @@ TEST(ThumbsListCtrl, ScrollsSixLinesAfterEveryThirdThumbnail) {
     QScrollBar* bar = view.verticalScrollBar();
     const int line = bar->singleStep();
     ASSERT_GT(bar->maximum(), 4 * 6 * line) << "room to scroll";
-    bar->setValue(0);
+    // At the end, where the view follows.
+    bar->setValue(bar->maximum());
 
     // The counter is shared by every view and every search, so start from wherever it stands.
     for (int added = 1; added <= 7; ++added) {
@@ -111,6 +112,32 @@ TEST(ThumbsListCtrl, ScrollsSixLinesAfterEveryThirdThumbnail) {
         EXPECT_EQ(CThumbsListCtrl::scrollFollowCounter(), third ? 0 : before + 1);
         EXPECT_EQ(bar->value(), third ? position + 6 * line : position) << "thumbnail " << added;
     }
+}
+
+// The user scrolls up to look at the first pictures: new thumbnails leave the view where it is
+// until the user scrolls back to the end.
+TEST(ThumbsListCtrl, FollowsOnlyWhileTheUserLeavesTheViewAtTheEnd) {
+    ShownView shown(60);
+    CThumbsListCtrl& view = shown.view;
+    QScrollBar* bar = view.verticalScrollBar();
+    auto addSix = [&, next = 61]() mutable {
+        for (int i = 0; i < 6; ++i) {
+            view.addThumbnail(itemNumbered(next++));
+        }
+        QCoreApplication::processEvents();
+    };
+
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const int looking = bar->value();
+    ASSERT_GT(looking, 0);
+    addSix();
+    EXPECT_EQ(bar->value(), looking) << "the view stays where the user scrolled it";
+
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int end = bar->value();
+    addSix();
+    EXPECT_GT(bar->value(), end) << "back at the end, the view follows again";
 }
 
 TEST(ThumbsListCtrl, DoubleClickAndContextActionsReachTheOwner) {
