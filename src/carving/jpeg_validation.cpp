@@ -58,9 +58,24 @@ class HuffmanTable {
             symbols_[i] = u8(segment, at + i);
         }
         at += total;
+        fast_.fill(0);
+        for (int length = 1; length <= kFastBits; ++length) {
+            for (int i = 0; i < counts_[length]; ++i) {
+                const int fastCode = firstCode_[length] + i;
+                const int spread = 1 << (kFastBits - length);
+                const auto entry = static_cast<std::uint16_t>(
+                    (length << 8) | symbols_[static_cast<std::size_t>(firstIndex_[length] + i)]);
+                std::fill_n(fast_.begin() + fastCode * spread, spread, entry);
+            }
+        }
         defined_ = true;
         return true;
     }
+
+    // The length (high byte) and symbol (low byte) of the code that starts the next
+    // kFastBits bits, when it is no longer than them; 0 otherwise.
+    std::uint16_t fast(std::uint32_t nextBits) const { return fast_[nextBits]; }
+    static constexpr int kFastBits = 9;
 
     bool defined() const { return defined_; }
 
@@ -78,6 +93,7 @@ class HuffmanTable {
     std::array<int, kMaxCodeLength + 1> firstIndex_{};
     std::array<int, kMaxCodeLength + 1> counts_{};
     std::array<std::uint8_t, 256> symbols_{};
+    std::array<std::uint16_t, 1 << kFastBits> fast_{};
     bool defined_ = false;
 };
 
@@ -87,73 +103,101 @@ struct Stop {
     bool ranOut = false;
 };
 
-// Bits of entropy-coded data, with stuffed zeros removed. A marker, the end of the bytes, or a
-// 512-block of one repeated value stops it.
+// Bits of entropy-coded data, with stuffed zeros removed, read a few bytes ahead. A marker,
+// the end of the bytes, or a 512-block of one repeated value stops it; bits past that stop
+// read as zeros when peeked at, and fail when taken.
 class BitReader {
   public:
     BitReader(ByteSpan bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
 
-    std::optional<int> bit() {
-        if (count_ == 0 && !fill()) {
+    // The next `n` (at most 16) bits, not taken.
+    std::uint32_t peek(int n) {
+        fillTo(n);
+        const std::uint32_t mask = (1u << n) - 1;
+        return static_cast<std::uint32_t>(count_ >= n ? buffer_ >> (count_ - n)
+                                                      : buffer_ << (n - count_)) &
+               mask;
+    }
+    // How many bits there are to take before the stop (after a peek: at least the peeked ones
+    // when the data goes on).
+    int available() const { return count_; }
+    void skip(int n) { count_ -= n; }
+
+    // The next `n` (at most 16) bits, taken.
+    std::optional<std::int32_t> bits(int n) {
+        if (n == 0) {
+            return 0;
+        }
+        fillTo(n);
+        if (count_ < n) {
             return std::nullopt;
         }
-        --count_;
-        return (current_ >> count_) & 1;
+        count_ -= n;
+        return static_cast<std::int32_t>((buffer_ >> count_) & ((1u << n) - 1));
     }
 
-    std::optional<std::int32_t> bits(int n) {
-        std::int32_t value = 0;
-        for (int i = 0; i < n; ++i) {
-            const auto b = bit();
-            if (!b) {
-                return std::nullopt;
-            }
-            value = (value << 1) | *b;
-        }
-        return value;
-    }
-
-    // Drops the bits left in the current byte; encoders pad with ones.
+    // Drops the bits left in the current byte; encoders pad with ones. False when they are
+    // not ones, or when whole bytes of data were left before where a marker must be.
     bool alignToByte() {
-        const std::uint32_t ones = (1u << count_) - 1;
-        count_ = 0;
-        return (current_ & ones) == ones;
+        const int padding = count_ % 8;
+        const std::uint64_t ones = (std::uint64_t{1} << padding) - 1;
+        const bool padded = (buffer_ & ones) == ones;
+        count_ -= padding;
+        return padded && count_ == 0;
     }
 
+    // The next byte to read: after alignToByte, where a marker must stand.
     std::size_t pos() const { return pos_; }
-    // The byte that holds the last bit read: where decoding failed when it fails.
-    std::size_t failingByte() const { return lastByte_; }
+    // The byte that holds the next bit: where decoding failed when it fails.
+    std::size_t failingByte() const {
+        if (fetched_ == 0) {
+            return pos_;
+        }
+        const std::size_t back = count_ == 0 ? 1 : static_cast<std::size_t>(count_ + 7) / 8;
+        return fetchedAt_[(fetched_ - back) % fetchedAt_.size()];
+    }
     const Stop& stop() const { return stop_; }
 
   private:
-    bool fill() {
-        if (pos_ >= bytes_.size()) {
-            stop_ = {bytes_.size(), true};
+    void fillTo(int n) {
+        while (count_ < n && fetch()) {
+        }
+    }
+
+    bool fetch() {
+        if (stopped_) {
             return false;
+        }
+        if (pos_ >= bytes_.size()) {
+            return halt({bytes_.size(), true});
         }
         if (pos_ % kSector == 0 && repeatsOneValue(pos_)) {
-            stop_ = {pos_, false};
-            return false;
+            return halt({pos_, false});
         }
         const std::uint8_t byte = u8(bytes_, pos_);
+        fetchedAt_[fetched_++ % fetchedAt_.size()] = pos_;
         if (byte == kMarkerStart) {
             if (pos_ + 1 >= bytes_.size()) {
-                stop_ = {bytes_.size(), true};
-                return false;
+                --fetched_;
+                return halt({bytes_.size(), true});
             }
             if (u8(bytes_, pos_ + 1) != 0x00) {
-                stop_ = {pos_, false};  // a marker inside a block
-                return false;
+                --fetched_;
+                return halt({pos_, false});  // a marker: the data stops before it
             }
-            lastByte_ = pos_;
             pos_ += 2;
         } else {
-            lastByte_ = pos_;
             ++pos_;
         }
-        current_ = byte;
-        count_ = 8;
+        buffer_ = (buffer_ << 8) | byte;
+        count_ += 8;
         return true;
+    }
+
+    bool halt(Stop stop) {
+        stop_ = stop;
+        stopped_ = true;
+        return false;
     }
 
     bool repeatsOneValue(std::size_t block) const {
@@ -166,9 +210,11 @@ class BitReader {
 
     ByteSpan bytes_;
     std::size_t pos_;
-    std::size_t lastByte_ = 0;
-    std::uint32_t current_ = 0;
+    std::uint64_t buffer_ = 0;
     int count_ = 0;
+    std::array<std::size_t, 4> fetchedAt_{};
+    std::size_t fetched_ = 0;
+    bool stopped_ = false;
     Stop stop_;
 };
 
@@ -432,19 +478,24 @@ class JpegDecodeWalk {
     }
 
     std::optional<std::uint8_t> decodeSymbol(BitReader& reader, const HuffmanTable& table) {
-        std::int32_t code = 0;
+        const std::uint32_t look = reader.peek(kMaxCodeLength);
+        const std::uint16_t fast = table.fast(look >> (kMaxCodeLength - HuffmanTable::kFastBits));
+        if (fast != 0 && (fast >> 8) <= reader.available()) {
+            reader.skip(fast >> 8);
+            return static_cast<std::uint8_t>(fast & 0xFF);
+        }
         for (int length = 1; length <= kMaxCodeLength; ++length) {
-            const auto b = reader.bit();
-            if (!b) {
-                stop_ = reader.stop();
-                return std::nullopt;
-            }
-            code = (code << 1) | *b;
+            const auto code = static_cast<std::int32_t>(look >> (kMaxCodeLength - length));
             if (const auto symbol = table.symbol(code, length)) {
+                if (length > reader.available()) {
+                    break;  // the code runs into where the data stops
+                }
+                reader.skip(length);
                 return symbol;
             }
         }
-        stop_ = {reader.failingByte(), false};  // no code of any length
+        stop_ =
+            reader.available() < kMaxCodeLength ? reader.stop() : Stop{reader.failingByte(), false};
         return std::nullopt;
     }
 
