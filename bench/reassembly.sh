@@ -71,8 +71,8 @@ if command -v photorec >/dev/null; then
     out="$work/photorec"
     mkdir -p "$out"
     start=$(date +%s.%N)
-    photorec /log /d "$out/f" /cmd "$work/split.img" \
-        partition_none,fileopt,everything,disable,jpg,enable,search >/dev/null 2>&1 || true
+    (cd "$work" && photorec /d "$out/f" /cmd "$work/split.img" \
+        partition_none,fileopt,everything,disable,jpg,enable,search >/dev/null 2>&1) || true
     end=$(date +%s.%N)
     took[photorec]=$(echo "$end - $start" | bc)
     python3 - "$work/split.key" "$out" "${took[photorec]}" <<'PY'
