@@ -23,15 +23,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test: style, the unit and integration tests, the engine again under ASan/UBSan, then
-# every fuzz target for a few seconds.
+# Every test: style, the unit and integration tests, all of them again (the wizard's included)
+# in a Debug build under ASan/UBSan, then every fuzz target for a few seconds.
 test: format-check unit-tests sanitize fuzz-smoke
 
 unit-tests: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 sanitize: deps
-	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQVX_CORE_ONLY=ON -DQVX_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQVX_CORE_ONLY=OFF -DQVX_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)

@@ -3,7 +3,11 @@
 # both from a warm page cache and both writing to /dev/null, so what is measured is the reading
 # road itself. Prints the ratio qvx / cat (goal: at most 1.10).
 #
-#   bench/read_throughput.sh [QVX_BINARY]     (SIZE_MIB=1024 RUNS=15 by default)
+# Then one-sector reads at random positions of the same image, as the file-system walkers
+# make them: through the search's source against `pread` on a descriptor opened once
+# (random_reads, built beside qvx; goal: at most 1.10).
+#
+#   bench/read_throughput.sh [QVX_BINARY]     (SIZE_MIB=1024 RUNS=15 READS=200000 by default)
 #
 # The two commands run alternately, and each qvx run is compared with the cat run just before
 # it, so a machine that gets busier or quieter during the benchmark does not favour either.
@@ -55,3 +59,11 @@ awk -v size="$size_mib" -v runs="$runs" '
         printf "ratio qvx/cat: wall %.3f, cpu %.3f  (goal <= 1.10)\n",
                median(wallRatio, NR), median(cpuRatio, NR)
     }' "$dir/pairs"
+
+random_reads="$(dirname "$qvx")/random_reads"
+if [[ -x "$random_reads" ]]; then
+    echo
+    "$random_reads" "$image" "${READS:-200000}" "$runs"
+else
+    echo "read_throughput: no random_reads beside $qvx; the random-read case is skipped" >&2
+fi

@@ -322,8 +322,8 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
         }
         if (!hooks.mustRead || hooks.mustRead(window->first, collector.collecting())) {
             const std::span<std::byte> bytes(buffer.data(), window->sectors * kSectorSize);
-            (void)source.readSectors(window->first, static_cast<std::uint32_t>(window->sectors),
-                                     bytes);
+            readRun(source, window->first, static_cast<std::uint32_t>(window->sectors), bytes,
+                    result.unreadable);
             collector.examine(bytes, window->first, matcher);
             if (hooks.onWindow) {
                 hooks.onWindow(bytes, window->first);
@@ -340,7 +340,7 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
     if (!result.stopped) {
         collector.finishOpen();
     }
-    result.picturesFinished = collector.finished();
+    result.found = collector.finished();
     result.pictures = collector.takeRuns();
     result.nextItemIndex = collector.itemIndex();
     return result;

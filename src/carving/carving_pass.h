@@ -34,6 +34,7 @@
 #include "carving/carved_picture.h"
 #include "carving/signature_table.h"
 #include "core/engine_observer.h"
+#include "core/engine_step.h"
 #include "core/sector_source.h"
 #include "core/unreadable_sectors.h"
 
@@ -52,10 +53,11 @@ struct SectorRange {
     std::uint64_t end = 0;
 };
 
-struct PassResult {
-    std::uint64_t picturesFinished = 0;
+// `found` counts the pictures finished; `unreadable` the sectors of the range that could not
+// be read (searched as zeros); `stopped` whether the stop token ended the pass before the
+// range's end.
+struct PassResult : StepOutcome {
     std::int32_t nextItemIndex = 0;  // ItemIndex after the pass: where a following pass goes on
-    bool stopped = false;            // the stop token ended the pass before the range's end
     // The sectors of each finished picture up to its end (or its cut), in disk order.
     std::vector<SectorRun> pictures;
 };
@@ -85,6 +87,13 @@ PassResult runCarvingPass(SectorSource& source, SectorRange range, const Signatu
 struct SearchResult {
     PassResult general;
     PassResult thorough;  // all zero when it did not run
+
+    bool stopped() const { return general.stopped || thorough.stopped; }
+    // Both passes read the same sectors: the tally of the pass that met more of them.
+    const UnreadableSectors& unreadable() const {
+        return thorough.unreadable.count() > general.unreadable.count() ? thorough.unreadable
+                                                                        : general.unreadable;
+    }
 };
 SearchResult runPictureSearch(SectorSource& source, SectorRange range,
                               const SignatureTable& general, const SignatureTable* thorough,

@@ -162,8 +162,11 @@ std::set<dev_t> devicesHolding(dev_t fileSystem, const fs::path& mountInfo) {
     return devices;
 }
 
-Status checkSaveDestination(const fs::path& source, const fs::path& folder,
-                            const SystemFiles& system) {
+namespace {
+
+// The devices whose writes would land on `source`: the device and what is stacked on it, or
+// the loop devices that serve an image file and what is stacked on them.
+Result<std::set<dev_t>> searchedDevices(const fs::path& source, const SystemFiles& system) {
     const auto sourceInfo = statOf(source);
     if (!sourceInfo) {
         return Error{
@@ -177,7 +180,37 @@ Status checkSaveDestination(const fs::path& source, const fs::path& folder,
             searched.merge(devicesWritingTo(loop, system.sysRoot));
         }
     }
+    return searched;
+}
 
+// Refuses a folder whose file system (`folderDevice`, as its files report it) lives on a
+// device that writes to `source`.
+Status checkFolderDevice(const fs::path& source, dev_t folderDevice, const fs::path& folder,
+                         const SystemFiles& system) {
+    const auto searched = searchedDevices(source, system);
+    if (!searched) {
+        return searched.error();
+    }
+    for (const dev_t device : devicesHolding(folderDevice, system.mountInfo)) {
+        if (searched->count(device) != 0) {
+            return Error{ErrorCode::InvalidArgument,
+                         fmt::format("{} is on {}, the disk being searched: saving there could "
+                                     "overwrite the pictures still to be found. Choose a folder "
+                                     "on another disk.",
+                                     folder.string(), source.string()),
+                         {}};
+        }
+    }
+    return success();
+}
+
+}  // namespace
+
+Status checkSaveDestination(const fs::path& source, const fs::path& folder,
+                            const SystemFiles& system) {
+    if (const auto searched = searchedDevices(source, system); !searched) {
+        return searched.error();
+    }
     const fs::path existing = nearestExisting(folder);
     const auto folderInfo = statOf(existing);
     if (!folderInfo) {
@@ -189,17 +222,12 @@ Status checkSaveDestination(const fs::path& source, const fs::path& folder,
         return Error{
             ErrorCode::InvalidArgument, fmt::format("{}: is not a folder", existing.string()), {}};
     }
-    for (const dev_t device : devicesHolding(folderInfo->st_dev, system.mountInfo)) {
-        if (searched.count(device) != 0) {
-            return Error{ErrorCode::InvalidArgument,
-                         fmt::format("{} is on {}, the disk being searched: saving there could "
-                                     "overwrite the pictures still to be found. Choose a folder "
-                                     "on another disk.",
-                                     folder.string(), source.string()),
-                         {}};
-        }
-    }
-    return success();
+    return checkFolderDevice(source, folderInfo->st_dev, folder, system);
+}
+
+Status checkSaveDestination(const fs::path& source, const OutputFolder& folder,
+                            const SystemFiles& system) {
+    return checkFolderDevice(source, folder.device(), folder.path(), system);
 }
 
 }  // namespace qvx

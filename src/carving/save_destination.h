@@ -14,6 +14,7 @@
 #include <set>
 
 #include "core/error.h"
+#include "core/output_folder.h"
 
 namespace qvx {
 
@@ -41,5 +42,10 @@ std::set<dev_t> devicesHolding(dev_t fileSystem,
 // otherwise an Error that says why, in words for the user.
 Status checkSaveDestination(const std::filesystem::path& source,
                             const std::filesystem::path& folder, const SystemFiles& system = {});
+
+// The same for a folder already opened to be written into: what is checked is the folder the
+// writer holds (fstat of its descriptor), not whatever its path leads to by then.
+Status checkSaveDestination(const std::filesystem::path& source, const OutputFolder& folder,
+                            const SystemFiles& system = {});
 
 }  // namespace qvx

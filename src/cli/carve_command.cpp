@@ -1,10 +1,6 @@
 // `qvx carve SOURCE`: the picture search over a disk or image, from the command line.
-#include <sys/stat.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -21,14 +17,12 @@
 #include "carving/thumbs/thumbnail_pipeline.h"
 #include "cli/carve_output.h"
 #include "cli/commands.h"
-#include "cli/interrupt_stop.h"
 #include "cli/option_checks.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
-#include "disk/sector_reader.h"
+#include "disk/open_source.h"
 
 namespace qvx::cli {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,18 +45,21 @@ SignatureTable loadTable(std::string_view fileName) {
     return table;
 }
 
-// A folder that pictures or thumbnails go into: checked against the source before anything
-// is read, then created.
-fs::path prepareFolder(const std::string& source, const std::string& folder) {
+// A folder that pictures or thumbnails go into, opened for the writer before anything is
+// read: refused on the disk being searched (checked before it is created, and again on the
+// folder actually opened), and found writable, so a search is not run for nothing.
+OutputFolder prepareFolder(const std::string& source, const std::string& folder) {
     if (auto status = checkSaveDestination(source, folder); !status) {
         throw CommandFailed(status.error().message);
     }
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        throw CommandFailed(fmt::format("cannot create {}: {}", folder, error.message()));
+    auto opened = OutputFolder::open(folder);
+    if (!opened) {
+        throw CommandFailed(opened.error().message);
     }
-    return folder;
+    if (auto status = checkSaveDestination(source, *opened); !status) {
+        throw CommandFailed(status.error().message);
+    }
+    return std::move(*opened);
 }
 
 SectorRange chooseRange(const CarveOptions& options, std::uint64_t sectors) {
@@ -79,17 +76,12 @@ SectorRange chooseRange(const CarveOptions& options, std::uint64_t sectors) {
 }
 
 void runCarve(const CarveOptions& options) {
-    if (auto status = SectorReader::probe(options.source); !status) {
-        throw CommandFailed(status.error().message);
+    const auto opened = openSource(options.source);
+    if (!opened) {
+        throw CommandFailed(opened.error().message);
     }
-    const auto size = SectorReader::sizeInBytes(options.source);
-    if (!size) {
-        throw CommandFailed(size.error().message);
-    }
-    const std::uint64_t sectors = *size / kSectorSize;
-    if (sectors == 0) {
-        throw CommandFailed(fmt::format("{} holds no whole sector", options.source));
-    }
+    DeviceSectorSource& device = **opened;
+    const std::uint64_t sectors = device.sectorCount();
     const SectorRange range = chooseRange(options, sectors);
 
     CarveOutputOptions outputOptions;
@@ -100,11 +92,6 @@ void runCarve(const CarveOptions& options) {
     if (!options.thumbnailFolder.empty()) {
         outputOptions.thumbnailFolder = prepareFolder(options.source, options.thumbnailFolder);
     }
-    struct stat sourceInfo {};
-    if (::stat(options.source.c_str(), &sourceInfo) == 0) {
-        outputOptions.sourceDevice = sourceInfo.st_dev;
-        outputOptions.sourceInode = sourceInfo.st_ino;
-    }
 
     const SignatureTable general = loadTable(kGeneralTableFile);
     const std::optional<SignatureTable> thorough =
@@ -112,14 +99,14 @@ void runCarve(const CarveOptions& options) {
 
     const PictureBufferReuse bufferReuse;
     ProgressLine progress;
-    CarveOutput output(outputOptions, progress);
-    std::stop_source stop;
+    CarveOutput output(std::move(outputOptions), progress);
+    InterruptStop stop;
     // A picture that cannot be saved or delivered ends the search: stop reading.
     auto stopOnFailure = [&stop](auto step) {
         try {
             step();
         } catch (...) {
-            stop.request_stop();
+            stop.requestStop();
             throw;
         }
     };
@@ -129,7 +116,7 @@ void runCarve(const CarveOptions& options) {
         QuietDecoderWarnings();
     }
     pipelineOptions.findEnds = output.needsEnds();
-    if (outputOptions.saveFolder) {
+    if (!options.saveFolder.empty()) {
         // Saving needs no order: the pool's threads write the files side by side.
         pipelineOptions.prepare = [&](const ThumbnailedPicture& item) {
             stopOnFailure([&] { output.save(item); });
@@ -139,22 +126,18 @@ void runCarve(const CarveOptions& options) {
         [&](ThumbnailedPicture item) { stopOnFailure([&] { output.deliver(std::move(item)); }); },
         pipelineOptions);
 
-    const InterruptHandler interruptHandler;
-    StoppableProgress observer(progress, stop);
     const auto started = std::chrono::steady_clock::now();
-    const SectorReader reader;
-    DeviceSectorSource device(reader, options.source, sectors);
-    const SearchResult result =
-        runPictureSearch(device, range, general, thorough ? &*thorough : nullptr, pipeline,
-                         observer, stop.get_token());
+    const SearchResult result = runPictureSearch(
+        device, range, general, thorough ? &*thorough : nullptr, pipeline, progress, stop.token());
     pipeline.finish();
     const auto elapsed = std::chrono::steady_clock::now() - started;
     progress.finish();
     output.writeContactSheet();
     std::fflush(stdout);
 
-    const bool stopped = result.general.stopped || result.thorough.stopped;
-    output.printSummary(options.json ? stderr : stdout, {range.start, range.end, elapsed, stopped});
+    const bool stopped = result.stopped();
+    output.printSummary(options.json ? stderr : stdout,
+                        {range.start, range.end, elapsed, stopped, result.unreadable()});
     if (stopped) {
         throw CommandFailed("the search was stopped before the end of the range");
     }

@@ -1,16 +1,11 @@
 #include "cli/carve_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <utility>
 
 #include <fmt/format.h>
-#include <QString>
+#include <QBuffer>
+#include <QByteArray>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
@@ -82,19 +77,14 @@ std::string sizeText(std::uint64_t bytes) {
     return fmt::format("{} bytes", bytes);
 }
 
-void writeAll(int fd, const std::byte* data, std::size_t length, const fs::path& path) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            throw CommandFailed(fmt::format("cannot write {}: {}", path.string(),
-                                            std::strerror(written < 0 ? errno : ENOSPC)));
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
+// Stops the command with the writer's own sentence ("Cannot write ...: No space left on
+// device").
+template <typename T>
+T orFail(Result<T> result) {
+    if (!result) {
+        throw CommandFailed(result.error().message);
     }
+    return std::move(*result);
 }
 
 }  // namespace
@@ -107,11 +97,16 @@ CarveOutput::CarveOutput(CarveOutputOptions options, ProgressLine& progress)
 void CarveOutput::deliver(ThumbnailedPicture item) {
     const FinishedPicture& picture = item.picture;
     const std::size_t length = item.pictureBytes;
+    std::string savedName;
     if (options_.saveFolder) {
         savedBytes_ += length;
+        const std::lock_guard lock(savedNamesMutex_);
+        if (auto saved = savedNames_.extract(picture.itemIndex)) {
+            savedName = std::move(saved.mapped());
+        }
     }
     if (options_.json) {
-        printJson(item, length);
+        printJson(item, length, savedName);
     }
     if (!item.thumbnail.image.isNull()) {
         ++origins_[item.thumbnail.origin];
@@ -128,41 +123,20 @@ void CarveOutput::deliver(ThumbnailedPicture item) {
     progress_.setSuffix(fmt::format("{} pictures found", pictures_));
 }
 
-void CarveOutput::save(const ThumbnailedPicture& item) const {
+void CarveOutput::save(const ThumbnailedPicture& item) {
     if (!options_.saveFolder) {
         return;
     }
     const FinishedPicture& picture = item.picture;
-    const fs::path path = *options_.saveFolder / picture.name;
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && existing.st_dev == options_.sourceDevice &&
-        existing.st_ino == options_.sourceInode) {
-        throw CommandFailed(
-            fmt::format("{} is the source being searched; it is not overwritten", path.string()));
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw CommandFailed(
-            fmt::format("cannot create {}: {}", path.string(), std::strerror(errno)));
-    }
-    // A picture that cannot be written whole is not left behind cut short under its name,
-    // where it would pass for a saved picture.
-    try {
-        writeAll(fd, picture.bytes.data(), item.pictureBytes, path);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(path.c_str());
-        throw CommandFailed(
-            fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
-    }
+    // Written whole or not at all: a picture cut short never appears under its name.
+    SavedFile saved = orFail(options_.saveFolder->writeFile(
+        picture.name, ByteSpan(picture.bytes.data(), item.pictureBytes)));
+    const std::lock_guard lock(savedNamesMutex_);
+    savedNames_[picture.itemIndex] = std::move(saved.name);
 }
 
-void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length) const {
+void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length,
+                            const std::string& savedName) const {
     const FinishedPicture& picture = item.picture;
     nlohmann::ordered_json record = {
         {"name", picture.name},
@@ -181,8 +155,8 @@ void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length) 
         }
         record["pieces"] = std::move(pieces);
     }
-    if (options_.saveFolder) {
-        record["saved"] = (*options_.saveFolder / picture.name).string();
+    if (options_.saveFolder && !savedName.empty()) {
+        record["saved"] = (options_.saveFolder->path() / savedName).string();
     }
     if (!item.thumbnail.image.isNull()) {
         record["thumbnail"] = originText(item.thumbnail.origin);
@@ -195,32 +169,42 @@ void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length) 
 
 void CarveOutput::writeThumbnail(const ThumbnailedPicture& item) {
     const std::string file = item.picture.name + ".png";
-    const fs::path path = *options_.thumbnailFolder / file;
-    if (!item.thumbnail.image.save(QString::fromStdString(path.string()), "PNG")) {
-        throw CommandFailed(fmt::format("cannot write {}", path.string()));
+    // Encoded in memory, then written through the writer like every other file.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!item.thumbnail.image.save(&buffer, "PNG")) {
+        throw CommandFailed(fmt::format("cannot encode the thumbnail of {}", item.picture.name));
     }
-    thumbnailNames_.push_back(item.picture.name);
+    const SavedFile saved = orFail(options_.thumbnailFolder->writeFile(
+        file, ByteSpan(reinterpret_cast<const std::byte*>(png.constData()),
+                       static_cast<std::size_t>(png.size()))));
+    thumbnailFiles_.push_back(saved.name);
 }
 
-void CarveOutput::writeContactSheet() const {
+void CarveOutput::writeContactSheet() {
     if (!options_.thumbnailFolder) {
         return;
     }
-    const fs::path path = *options_.thumbnailFolder / "index.html";
-    std::ofstream out(path);
-    out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Found pictures</title>\n"
-           "<style>body{font-family:sans-serif;background:#f1f4fa}"
-           "figure{display:inline-block;margin:6px;text-align:center}"
-           "figcaption{font-size:12px}</style></head><body>\n";
-    for (const std::string& name : thumbnailNames_) {
-        const std::string escaped = htmlText(name);
-        out << "<figure><img src=\"" << escaped << ".png\" width=\"100\" height=\"80\" alt=\""
-            << escaped << "\"><figcaption>" << escaped << "</figcaption></figure>\n";
+    std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Found pictures</title>\n"
+        "<style>body{font-family:sans-serif;background:#f1f4fa}"
+        "figure{display:inline-block;margin:6px;text-align:center}"
+        "figcaption{font-size:12px}</style></head><body>\n";
+    for (const std::string& file : thumbnailFiles_) {
+        // The picture's name is the thumbnail's without ".png".
+        const std::string caption = htmlText(file.substr(0, file.size() - 4));
+        html += fmt::format(
+            "<figure><img src=\"{}\" width=\"100\" height=\"80\" alt=\"{}\"><figcaption>{}"
+            "</figcaption></figure>\n",
+            htmlText(file), caption, caption);
     }
-    out << "</body></html>\n";
-    if (!out) {
-        throw CommandFailed(fmt::format("cannot write {}", path.string()));
-    }
+    html += "</body></html>\n";
+    contactSheetName_ =
+        orFail(options_.thumbnailFolder->writeFile(
+                   "index.html",
+                   ByteSpan(reinterpret_cast<const std::byte*>(html.data()), html.size())))
+            .name;
 }
 
 void CarveOutput::printSummary(std::FILE* out, const Scan& scan) const {
@@ -231,6 +215,9 @@ void CarveOutput::printSummary(std::FILE* out, const Scan& scan) const {
                seconds > 0 ? fmt::format(", {}/s", sizeText(static_cast<std::uint64_t>(
                                                        static_cast<double>(bytes) / seconds)))
                            : "");
+    if (const std::string unreadable = unreadableSummary(scan.unreadable); !unreadable.empty()) {
+        fmt::print(out, "{}\n", unreadable);
+    }
     if (scan.stopped) {
         fmt::print(out, "Stopped before the end of the range; what was found so far is kept.\n");
     }
@@ -252,20 +239,21 @@ void CarveOutput::printSummary(std::FILE* out, const Scan& scan) const {
     }
     if (options_.saveFolder) {
         fmt::print(out, "Saved {} pictures ({}) in {}.\n", pictures_, sizeText(savedBytes_),
-                   options_.saveFolder->string());
+                   options_.saveFolder->path().string());
     }
     if (!origins_.empty()) {
         auto count = [&](PictureOrigin origin) {
             const auto it = origins_.find(origin);
             return it == origins_.end() ? std::uint64_t{0} : it->second;
         };
-        fmt::print(out, "Thumbnails: {} embedded, {} decoded, {} placeholders{}.\n",
-                   count(PictureOrigin::Embedded), count(PictureOrigin::Whole),
-                   count(PictureOrigin::Placeholder),
-                   options_.thumbnailFolder
-                       ? fmt::format("; contact sheet {}",
-                                     (*options_.thumbnailFolder / "index.html").string())
-                       : "");
+        fmt::print(
+            out, "Thumbnails: {} embedded, {} decoded, {} placeholders{}.\n",
+            count(PictureOrigin::Embedded), count(PictureOrigin::Whole),
+            count(PictureOrigin::Placeholder),
+            options_.thumbnailFolder && !contactSheetName_.empty()
+                ? fmt::format("; contact sheet {}",
+                              (options_.thumbnailFolder->path() / contactSheetName_).string())
+                : "");
     }
 }
 

@@ -2,29 +2,29 @@
 // print it as a JSON record, write its thumbnail; and the tallies for the closing summary.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "carving/thumbs/thumbnail_pipeline.h"
 #include "cli/progress_line.h"
+#include "core/output_folder.h"
+#include "core/unreadable_sectors.h"
 
 namespace qvx::cli {
 
+// The folders are opened (and checked) before the search starts; every file goes through
+// them, so none follows a link or replaces a file that is there.
 struct CarveOutputOptions {
-    std::optional<std::filesystem::path> saveFolder;
-    std::optional<std::filesystem::path> thumbnailFolder;
+    std::optional<OutputFolder> saveFolder;
+    std::optional<OutputFolder> thumbnailFolder;
     bool json = false;
-    // The source's file identity: a picture is never written over the source itself.
-    dev_t sourceDevice = 0;
-    ino_t sourceInode = 0;
 };
 
 class CarveOutput {
@@ -36,25 +36,27 @@ class CarveOutput {
 
     // Saves the picture, cut at its real end, when pictures are saved. Any number of calls may
     // run at once, in any order. Throws CommandFailed when the file cannot be written.
-    void save(const ThumbnailedPicture& item) const;
+    void save(const ThumbnailedPicture& item);
 
     // One picture with its thumbnail (null when thumbnails are off), already saved. Called one
     // at a time, in ItemIndex order.
     void deliver(ThumbnailedPicture item);
 
     // index.html in the thumbnail folder: the thumbnails with their names under them.
-    void writeContactSheet() const;
+    void writeContactSheet();
 
     struct Scan {
         std::uint64_t firstSector = 0;
         std::uint64_t endSector = 0;
         std::chrono::duration<double> elapsed{};
         bool stopped = false;
+        UnreadableSectors unreadable;
     };
     void printSummary(std::FILE* out, const Scan& scan) const;
 
   private:
-    void printJson(const ThumbnailedPicture& item, std::size_t length) const;
+    void printJson(const ThumbnailedPicture& item, std::size_t length,
+                   const std::string& savedName) const;
     void writeThumbnail(const ThumbnailedPicture& item);
 
     struct Tally {
@@ -71,7 +73,11 @@ class CarveOutput {
     std::uint64_t reassembled_ = 0;  // pictures joined from pieces stored apart
     std::uint64_t savedBytes_ = 0;
     std::map<PictureOrigin, std::uint64_t> origins_;
-    std::vector<std::string> thumbnailNames_;
+    // The names the files got (a numbered one when the picture's name was taken).
+    std::mutex savedNamesMutex_;
+    std::map<std::int32_t, std::string> savedNames_;  // by ItemIndex, until delivered
+    std::vector<std::string> thumbnailFiles_;
+    std::string contactSheetName_;
 };
 
 }  // namespace qvx::cli

@@ -1,5 +1,6 @@
 // `qvx partitions SOURCE`: the partitions the partition table lists.
 // `qvx find-partitions SOURCE [--deep]`: the search for partitions the table no longer lists.
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,9 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "disk/disk_list.h"
-#include "disk/sector_reader.h"
+#include "disk/open_source.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_reader.h"
 
@@ -25,25 +27,12 @@ struct PartitionOptions {
     bool deep = false;
 };
 
-// The source opened the one way the program reads disks: through the sector reader.
-class OpenedSource {
-  public:
-    explicit OpenedSource(const std::string& name) {
-        if (auto status = SectorReader::probe(name); !status) {
-            throw CommandFailed(status.error().message);
-        }
-        const auto bytes = SectorReader::sizeInBytes(name);
-        if (!bytes) {
-            throw CommandFailed(bytes.error().message);
-        }
-        source_ = std::make_unique<DeviceSectorSource>(reader_, name, *bytes / kSectorSize);
+DeviceSectorSource& opened(const Result<std::shared_ptr<DeviceSectorSource>>& source) {
+    if (!source) {
+        throw CommandFailed(source.error().message);
     }
-    DeviceSectorSource& source() { return *source_; }
-
-  private:
-    SectorReader reader_;
-    std::unique_ptr<DeviceSectorSource> source_;
-};
+    return **source;
+}
 
 // The geometry the disk list reports for a listed disk; images, and disks the list does not
 // know, get the default 255 x 63.
@@ -118,17 +107,25 @@ std::string searchAdvice(const PartitionTableReading& reading, const std::string
     return {};
 }
 
+void printUnreadable(const UnreadableSectors& unreadable) {
+    if (const std::string summary = unreadableSummary(unreadable); !summary.empty()) {
+        fmt::print("{}\n", summary);
+    }
+}
+
 void runPartitions(const PartitionOptions& options) {
-    OpenedSource opened(options.source);
-    const auto reading = readPartitionTable(opened.source());
+    const auto opening = openSource(options.source);
+    DeviceSectorSource& source = opened(opening);
+    const auto reading = readPartitionTable(source);
     const std::string advice = searchAdvice(reading, options.source);
     if (options.json) {
         const nlohmann::ordered_json out = {
             {"source", options.source},
-            {"sectors", opened.source().sectorCount()},
+            {"sectors", source.sectorCount()},
             {"signatureFound", reading.signatureFound},
             {"corrupted", reading.corrupted},
             {"searchAdvised", !advice.empty()},
+            {"unreadableSectors", reading.unreadable.count()},
             {"partitions", toJson(reading.table.entries(), 0, reading.table.count())}};
         fmt::print("{}\n", out.dump(2));
         return;
@@ -142,11 +139,12 @@ void runPartitions(const PartitionOptions& options) {
     if (!advice.empty()) {
         fmt::print("{}\n", advice);
     }
+    printUnreadable(reading.unreadable);
 }
 
 void runFindPartitions(const PartitionOptions& options) {
-    OpenedSource opened(options.source);
-    auto& source = opened.source();
+    const auto opening = openSource(options.source);
+    DeviceSectorSource& source = opened(opening);
     auto reading = readPartitionTable(source);
     const std::size_t listedByTable = reading.table.count();
     const ChsGeometry geometry =
@@ -156,8 +154,9 @@ void runFindPartitions(const PartitionOptions& options) {
     progress.onText(TextField::ProgressLabel,
                     options.deep ? "Deep search" : "Searching partitions");
     bool headerPrinted = false;
+    const InterruptStop stop;
     const auto outcome = searchLostPartitions(
-        source, {geometry, options.deep}, reading.table, progress, {},
+        source, {geometry, options.deep}, reading.table, progress, stop.token(),
         [&](const PartitionEntry& entry) {
             progress.setSuffix(fmt::format("{} added", reading.table.count() - listedByTable));
             if (options.json) {
@@ -172,6 +171,8 @@ void runFindPartitions(const PartitionOptions& options) {
             std::fflush(stdout);
         });
     progress.finish();
+    UnreadableSectors unreadable = reading.unreadable;
+    unreadable.merge(outcome.unreadable);
 
     if (options.json) {
         const nlohmann::ordered_json out = {
@@ -185,17 +186,24 @@ void runFindPartitions(const PartitionOptions& options) {
             {"candidatesTested", outcome.candidatesTested},
             {"readRequests", outcome.readRequests},
             {"tableFull", outcome.tableFull},
+            {"stopped", outcome.stopped},
+            {"unreadableSectors", unreadable.count()},
             {"listed", toJson(reading.table.entries(), 0, listedByTable)},
             {"added", toJson(reading.table.entries(), listedByTable, reading.table.count())}};
         fmt::print("{}\n", out.dump(2));
-        return;
+    } else {
+        fmt::print(
+            "{} partition(s) listed by the partition table; {} added by the search of {} "
+            "candidate sectors.\n",
+            listedByTable, outcome.found, outcome.candidatesTested);
+        if (outcome.tableFull) {
+            fmt::print("The search ended at {} partitions.\n", DiskPartitionTable::kMaxPartitions);
+        }
+        printUnreadable(unreadable);
     }
-    fmt::print(
-        "{} partition(s) listed by the partition table; {} added by the search of {} "
-        "candidate sectors.\n",
-        listedByTable, outcome.added, outcome.candidatesTested);
-    if (outcome.tableFull) {
-        fmt::print("The search ended at {} partitions.\n", DiskPartitionTable::kMaxPartitions);
+    if (outcome.stopped) {
+        std::fflush(stdout);
+        throw CommandFailed("the search was stopped before the end of the disk");
     }
 }
 

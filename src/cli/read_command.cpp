@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "cli/option_checks.h"
+#include "cli/interrupt.h"
 #include "disk/disk_list.h"
 #include "disk/sector_reader.h"
 
@@ -71,15 +73,21 @@ void runRead(const ReadOptions& options) {
     const std::string deviceName = reader.context().platformFlag() == PlatformFlag::F
                                        ? numberForLegacyRoad(options.source)
                                        : options.source;
+    DeviceSectorSource source(reader, deviceName, 0);
+    const std::shared_ptr<void> held = source.hold();
+    const InterruptStop stop;
     std::vector<std::byte> buffer(std::size_t{kMaxRun} * kSectorSize);
     bool allRead = true;
     for (std::uint64_t done = 0; done < options.count;) {
+        if (stop.token().stop_requested()) {
+            throw CommandFailed(fmt::format("stopped after {} of {} sectors", done, options.count));
+        }
         const auto run =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxRun, options.count - done));
         const std::size_t bytes = std::size_t{run} * kSectorSize;
         // Sectors the reader cannot read come back as zeros, never as the run before.
         allRead =
-            reader.ReadSectors(deviceName, options.lba + done, run, buffer.data()) != 0 && allRead;
+            source.readSectors(options.lba + done, run, {buffer.data(), bytes}) != 0 && allRead;
         writeAll(STDOUT_FILENO, {buffer.data(), bytes});
         done += run;
     }

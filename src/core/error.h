@@ -29,7 +29,7 @@ struct Error {
 
 // A value or an Error. Small on purpose: std::expected arrives with C++23.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
   public:
     Result(T val) : state_(std::move(val)) {}          // NOLINT(google-explicit-constructor)
     Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)

@@ -28,6 +28,13 @@ void zeroSectors(std::byte* buffer, std::uint64_t count) {
     std::memset(buffer, 0, count * kSectorSize);
 }
 
+// Sectors [lba, lba + count) read as zeros because they could not be read.
+void noteFailed(UnreadableSectors* unreadable, std::uint64_t lba, std::uint64_t count) {
+    if (unreadable != nullptr) {
+        unreadable->add(lba, count);
+    }
+}
+
 // The BIOS drive number of a disk on the legacy road; none for disks 4 to 9, which that road
 // has no number for.
 std::optional<std::uint32_t> biosDriveNumber(std::size_t diskNumber) {
@@ -41,11 +48,12 @@ std::optional<std::uint32_t> biosDriveNumber(std::size_t diskNumber) {
 }  // namespace
 
 std::int32_t SectorReader::ReadSectors(const std::string& deviceName, std::uint64_t lba,
-                                       std::uint32_t count, std::byte* buffer) const {
+                                       std::uint32_t count, std::byte* buffer,
+                                       UnreadableSectors* unreadable) const {
     if (context_.platformFlag() == PlatformFlag::F) {
-        return readThroughLibrary(deviceName, lba, count, buffer);
+        return readThroughLibrary(deviceName, lba, count, buffer, unreadable);
     }
-    return readFromDevice(deviceName, lba, count, buffer);
+    return readFromDevice(deviceName, lba, count, buffer, unreadable);
 }
 
 std::string SectorReader::devicePath(const std::string& deviceName) const {
@@ -61,13 +69,20 @@ std::unique_ptr<OpenDevice> SectorReader::keepOpen(const std::string& deviceName
 }
 
 std::int32_t SectorReader::readFromDevice(const std::string& deviceName, std::uint64_t lba,
-                                          std::uint32_t count, std::byte* buffer) const {
+                                          std::uint32_t count, std::byte* buffer,
+                                          UnreadableSectors* unreadable) const {
     auto opened = context_.opener().open(devicePath(deviceName));
     if (!opened) {
         zeroSectors(buffer, count);
+        noteFailed(unreadable, lba, count);
         return 0;
     }
-    OpenDevice& device = **opened;
+    return ReadSectorsFrom(**opened, deviceName, lba, count, buffer, unreadable);
+}
+
+std::int32_t SectorReader::ReadSectorsFrom(OpenDevice& device, const std::string& deviceName,
+                                           std::uint64_t lba, std::uint32_t count,
+                                           std::byte* buffer, UnreadableSectors* unreadable) const {
     // A short read (the run reaches past the end) counts as a failure, so the sectors before
     // the end are re-read below instead of the run being reported as read.
     if (readRun(device, lba, count, buffer)) {
@@ -77,17 +92,20 @@ std::int32_t SectorReader::readFromDevice(const std::string& deviceName, std::ui
     for (std::uint64_t i = 0; i < count; ++i) {
         if (!readRun(device, lba + i, 1, buffer + i * kSectorSize)) {
             zeroSectors(buffer + i * kSectorSize, 1);
+            noteFailed(unreadable, lba + i, 1);
         }
     }
     return 0;
 }
 
 std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std::uint64_t lba,
-                                              std::uint32_t count, std::byte* buffer) const {
+                                              std::uint32_t count, std::byte* buffer,
+                                              UnreadableSectors* unreadable) const {
     const auto readDisk32 = context_.disk32().function();
     if (!readDisk32) {
         context_.errorReport(readDisk32.error().message);
         zeroSectors(buffer, count);
+        noteFailed(unreadable, lba, count);
         return 0;
     }
     std::optional<std::uint32_t> drive;
@@ -98,6 +116,7 @@ std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std
     }
     if (!drive) {
         zeroSectors(buffer, count);
+        noteFailed(unreadable, lba, count);
         return 0;
     }
     const auto low32 = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
@@ -109,6 +128,7 @@ std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std
     for (std::uint64_t i = 0; i < count; ++i) {
         if ((*readDisk32)(*drive, 0, 0, 1, 1, buffer + i * kSectorSize, low32(lba + i), 1) == 0) {
             zeroSectors(buffer + i * kSectorSize, 1);
+            noteFailed(unreadable, lba + i, 1);
         }
     }
     return 0;
@@ -143,12 +163,41 @@ Result<std::uint64_t> SectorReader::sizeInBytes(const std::string& deviceName,
     return found->sizeInBytes;
 }
 
+std::shared_ptr<void> DeviceSectorSource::hold() {
+    const std::lock_guard lock(heldMutex_);
+    if (auto device = held_.lock()) {
+        return device;
+    }
+    std::shared_ptr<OpenDevice> device = reader_.keepOpen(deviceName_);
+    held_ = device;
+    return device;
+}
+
+std::shared_ptr<OpenDevice> DeviceSectorSource::heldDevice() const {
+    const std::lock_guard lock(heldMutex_);
+    return held_.lock();
+}
+
 std::int32_t DeviceSectorSource::readSectors(std::uint64_t lba, std::uint32_t count,
                                              std::span<std::byte> buffer) {
+    return read(lba, count, buffer, nullptr);
+}
+
+std::int32_t DeviceSectorSource::readSectorsNoting(std::uint64_t lba, std::uint32_t count,
+                                                   std::span<std::byte> buffer,
+                                                   UnreadableSectors& unreadable) {
+    return read(lba, count, buffer, &unreadable);
+}
+
+std::int32_t DeviceSectorSource::read(std::uint64_t lba, std::uint32_t count,
+                                      std::span<std::byte> buffer, UnreadableSectors* unreadable) {
     if (buffer.size() < std::size_t{count} * kSectorSize) {
         return 0;
     }
-    return reader_.ReadSectors(deviceName_, lba, count, buffer.data());
+    if (const auto device = heldDevice()) {
+        return reader_.ReadSectorsFrom(*device, deviceName_, lba, count, buffer.data(), unreadable);
+    }
+    return reader_.ReadSectors(deviceName_, lba, count, buffer.data(), unreadable);
 }
 
 }  // namespace qvx

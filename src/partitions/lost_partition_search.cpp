@@ -1,6 +1,7 @@
 #include "partitions/lost_partition_search.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "partitions/boot_sector_signs.h"
@@ -41,9 +42,9 @@ bool nextRun(SearchCandidates& candidates, CandidateRun& run) {
 class PartitionSearch {
   public:
     PartitionSearch(SectorSource& source, const PartitionSearchRequest& request,
-                    DiskPartitionTable& table, EngineObserver& observer,
-                    const FoundPartitionCallback& onFound)
-        : source_(source), table_(table), observer_(observer), onFound_(onFound) {
+                    DiskPartitionTable& table, FoundSink<PartitionEntry>& sink,
+                    EngineObserver& observer)
+        : source_(source), table_(table), sink_(sink), observer_(observer) {
         const std::uint64_t diskSectors = source.sectorCount();
         const ChsGeometry geometry = searchGeometry(request.geometry, diskSectors);
         endSector_ = diskSectors != 0 ? diskSectors : geometry.capacity();
@@ -58,7 +59,7 @@ class PartitionSearch {
                 outcome_.stopped = true;
                 return outcome_;
             }
-            readRun(run);
+            readCandidates(run);
             testRun(run);
             reportProgress(run.firstSector + run.sectorCount);
         }
@@ -70,14 +71,15 @@ class PartitionSearch {
     }
 
   private:
-    void readRun(const CandidateRun& run) {
+    void readCandidates(const CandidateRun& run) {
         const std::size_t bytes = std::size_t{run.sectorCount} * kSectorSize;
         if (buffer_.size() < bytes) {
             buffer_.resize(bytes);
         }
         // A sector that cannot be read keeps these zeros and is ignored.
         std::fill_n(buffer_.begin(), bytes, std::byte{0});
-        (void)source_.readSectors(run.firstSector, run.sectorCount, {buffer_.data(), bytes});
+        readRun(source_, run.firstSector, run.sectorCount, {buffer_.data(), bytes},
+                outcome_.unreadable);
         ++outcome_.readRequests;
     }
 
@@ -99,10 +101,8 @@ class PartitionSearch {
                 continue;
             }
             table_.append(found->fileSystem, candidate.sector, end, candidate.rule);
-            ++outcome_.added;
-            if (onFound_) {
-                onFound_(table_.entries().back());
-            }
+            ++outcome_.found;
+            sink_.found(table_.entries().back());
         }
     }
 
@@ -120,8 +120,8 @@ class PartitionSearch {
 
     SectorSource& source_;
     DiskPartitionTable& table_;
+    FoundSink<PartitionEntry>& sink_;
     EngineObserver& observer_;
-    const FoundPartitionCallback& onFound_;
     std::uint64_t endSector_ = 0;
     std::optional<SearchCandidates> candidates_;
     std::vector<std::byte> buffer_;
@@ -133,10 +133,24 @@ class PartitionSearch {
 
 PartitionSearchOutcome searchLostPartitions(SectorSource& source,
                                             const PartitionSearchRequest& request,
+                                            DiskPartitionTable& table,
+                                            FoundSink<PartitionEntry>& sink,
+                                            EngineObserver& observer, std::stop_token stop) {
+    const std::shared_ptr<void> held = source.hold();
+    return PartitionSearch(source, request, table, sink, observer).run(stop);
+}
+
+PartitionSearchOutcome searchLostPartitions(SectorSource& source,
+                                            const PartitionSearchRequest& request,
                                             DiskPartitionTable& table, EngineObserver& observer,
                                             std::stop_token stop,
                                             const FoundPartitionCallback& onFound) {
-    return PartitionSearch(source, request, table, observer, onFound).run(stop);
+    FoundCallback<PartitionEntry> sink([&onFound](const PartitionEntry& entry) {
+        if (onFound) {
+            onFound(entry);
+        }
+    });
+    return searchLostPartitions(source, request, table, sink, observer, std::move(stop));
 }
 
 }  // namespace qvx

@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include "core/engine_observer.h"
+#include "core/engine_step.h"
 #include "core/sector_source.h"
 #include "partitions/chs_geometry.h"
 #include "partitions/disk_partition_table.h"
@@ -21,11 +22,11 @@ struct PartitionSearchRequest {
     bool deep = false;
 };
 
-struct PartitionSearchOutcome {
-    std::size_t added = 0;
+// `found` counts the partitions appended; `unreadable` the candidate runs' sectors that could
+// not be read (tested as zeros); `stopped` whether the stop token ended the search.
+struct PartitionSearchOutcome : StepOutcome {
     std::uint64_t candidatesTested = 0;
     std::uint64_t readRequests = 0;
-    bool stopped = false;    // the stop token ended it
     bool tableFull = false;  // the list reached DiskPartitionTable::kMaxPartitions
 };
 
@@ -45,6 +46,11 @@ inline constexpr std::uint64_t kMaxSearchRunSectors = 1024;
 // "Completed "; `stop` is checked between reads, and what was appended stays. `table` belongs
 // to the calling thread for the duration of the search: show found partitions from
 // `onFound`, not by reading `table` from another thread.
+PartitionSearchOutcome searchLostPartitions(SectorSource& source,
+                                            const PartitionSearchRequest& request,
+                                            DiskPartitionTable& table,
+                                            FoundSink<PartitionEntry>& sink,
+                                            EngineObserver& observer, std::stop_token stop);
 PartitionSearchOutcome searchLostPartitions(SectorSource& source,
                                             const PartitionSearchRequest& request,
                                             DiskPartitionTable& table, EngineObserver& observer,

@@ -1,9 +1,11 @@
 #include "partitions/partition_table_reader.h"
 
 #include <array>
+#include <memory>
 #include <set>
 
 #include "core/bytes.h"
+#include "core/engine_step.h"
 #include "partitions/boot_sector_signs.h"
 #include "partitions/whole_disk_volume.h"
 
@@ -29,9 +31,10 @@ TableEntry entryAt(const Sector& record, std::size_t index) {
 }
 
 // Zeros first, so an unreadable sector can never show what an earlier read left behind.
-void readInto(SectorSource& source, std::uint64_t lba, Sector& sector) {
+void readInto(SectorSource& source, std::uint64_t lba, Sector& sector,
+              UnreadableSectors& unreadable) {
     sector.fill(std::byte{0});
-    (void)source.readSectors(lba, 1, sector);
+    readRun(source, lba, 1, sector, unreadable);
 }
 
 bool startsTooCloseToEnd(std::uint64_t diskSectors, std::uint64_t start) {
@@ -46,7 +49,7 @@ class TableReader {
     explicit TableReader(SectorSource& source) : source_(source) {}
 
     PartitionTableReading read() {
-        readInto(source_, 0, record_);
+        readInto(source_, 0, record_, reading_.unreadable);
         reading_.signatureFound = u8(record_, 510) == 0x55 || u8(record_, 511) == 0xAA;
         if (!reading_.signatureFound) {
             return reading_;
@@ -76,7 +79,7 @@ class TableReader {
                 reading_.corrupted = true;
                 return false;
             }
-            readInto(source_, entry.start, boot_);
+            readInto(source_, entry.start, boot_, reading_.unreadable);
             const std::uint8_t type = typeFromBootSector(entry.type, boot_);
             if (const auto fileSystem = listedFileSystem(type, false)) {
                 reading_.table.append(*fileSystem, entry.start,
@@ -107,7 +110,7 @@ class TableReader {
                 return;
             }
             link.reset();
-            readInto(source_, recordSector, record_);
+            readInto(source_, recordSector, record_, reading_.unreadable);
             for (std::size_t i = 0; i < kEntriesPerRecord && !reading_.table.full(); ++i) {
                 const TableEntry entry = entryAt(record_, i);
                 if (entry.type == 0) {
@@ -124,7 +127,7 @@ class TableReader {
 
     void acceptLogical(std::uint64_t recordSector, const TableEntry& entry) {
         const std::uint64_t start = recordSector + entry.start;
-        readInto(source_, start, boot_);
+        readInto(source_, start, boot_, reading_.unreadable);
         const std::uint8_t type = typeFromBootSector(entry.type, boot_);
         if (const auto fileSystem = listedFileSystem(type, true)) {
             reading_.table.append(*fileSystem, start, start + entry.count,
@@ -142,6 +145,7 @@ class TableReader {
 }  // namespace
 
 PartitionTableReading readPartitionTable(SectorSource& source) {
+    const std::shared_ptr<void> held = source.hold();
     return TableReader(source).read();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/sector_source.h"
+#include "core/unreadable_sectors.h"
 #include "partitions/disk_partition_table.h"
 
 namespace qvx {
@@ -21,6 +22,8 @@ struct PartitionTableReading {
     bool corrupted = false;
     // The partition to select by default: the first one the master boot record gave.
     std::optional<std::size_t> firstPartition;
+    // Sectors of the table (records, boot sectors) that could not be read; they read as zeros.
+    UnreadableSectors unreadable;
 
     // Set whenever a partition was accepted; when it stays false the wizard searches for lost
     // partitions.

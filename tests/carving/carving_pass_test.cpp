@@ -170,7 +170,7 @@ TEST(CarvingPass, CollectionRules) {
         const auto result =
             runCarvingPass(source, c.range, table, PassKind::General, 0, sink, silentObserver());
         expectPictures(sink.pictures, c.pictures, disk, 0, c.what);
-        EXPECT_EQ(result.picturesFinished, c.pictures.size()) << c.what;
+        EXPECT_EQ(result.found, c.pictures.size()) << c.what;
         EXPECT_EQ(result.nextItemIndex, static_cast<std::int32_t>(c.pictures.size())) << c.what;
         EXPECT_FALSE(result.stopped) << c.what;
     }
@@ -308,7 +308,7 @@ TEST(CarvingPass, AStopEndsThePassWithinOneWindowAndKeepsWhatWasFound) {
     // The window in which the stop came is finished; the picture still open is dropped.
     expectPictures(sink.pictures, {{10, 10, "VOKA00001.a"}, {20, 10, "VOKA00002.a"}}, disk, 0,
                    "stopped");
-    EXPECT_EQ(result.general.picturesFinished, 2u);
+    EXPECT_EQ(result.general.found, 2u);
 }
 
 TEST(CarvingPass, SectorsMissingFromTheLastWindowDoNotRepeatThePreviousWindow) {
@@ -321,6 +321,31 @@ TEST(CarvingPass, SectorsMissingFromTheLastWindowDoNotRepeatThePreviousWindow) {
                    sink, silentObserver());
     expectPictures(sink.pictures, {{100, 2, "VOKA00001.a"}, {600, 2, "VOKA00002.a"}}, disk, 0,
                    "partial last window");
+}
+
+TEST(CarvingPass, TheSearchTalliesTheSectorsItCouldNotRead) {
+    // Bad sectors inside a picture, at a window's edge and in the range's last window; both
+    // passes meet the same ones, and the search counts each once.
+    const auto disk = markedDisk(3000, {{10, A}, {2000, A}});
+    MemorySectorSource source(disk, {12, 13, 1023, 1024, 2999});
+    RecordingSink sink;
+    const auto table = tableOf(entry(".a", "10000000", "AA"));
+    const auto result = runPictureSearch(source, {0, 3000}, table, &table, sink, silentObserver());
+
+    EXPECT_EQ(result.general.unreadable.count(), 5U);
+    EXPECT_EQ(result.general.unreadable.runs(),
+              (std::vector<SectorRun>{{12, 2}, {1023, 2}, {2999, 1}}));
+    EXPECT_EQ(result.unreadable().count(), 5U);
+    EXPECT_EQ(result.unreadable().first(), 12U);
+    // The pictures go on through what could not be read; those sectors are zeros in them.
+    ASSERT_GE(sink.pictures.size(), 2U);
+    EXPECT_EQ(sink.pictures[0].bytes.size(), 1990 * kSectorSize);
+    EXPECT_EQ(sink.pictures[0].bytes[2 * kSectorSize], std::byte{0});
+
+    MemorySectorSource sound(disk);
+    EXPECT_TRUE(runPictureSearch(sound, {0, 3000}, table, nullptr, sink, silentObserver())
+                    .unreadable()
+                    .empty());
 }
 
 // Records whether the source was held at each read and how often it was taken.

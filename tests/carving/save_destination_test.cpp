@@ -161,6 +161,9 @@ TEST(SaveDestination, RefusesFoldersOnTheSearchedDisk) {
         {"device, folder elsewhere", *blockDevice, "", false},
         {"device, folder on it", *blockDevice, blockDevice->string(), true},
     };
+    // The same folder once opened by the writer is judged by what it holds open.
+    const auto opened = OutputFolder::open(dir / "opened");
+    ASSERT_TRUE(opened) << opened.error().message;
     for (const auto& c : cases) {
         system.mountFileSystem(folderFileSystem, c.mountedFrom);
         const auto status = checkSaveDestination(c.source, folder, system.files);
@@ -168,6 +171,8 @@ TEST(SaveDestination, RefusesFoldersOnTheSearchedDisk) {
         if (!status && c.refused) {
             EXPECT_NE(status.error().message.find("disk being searched"), std::string::npos);
         }
+        const auto openedStatus = checkSaveDestination(c.source, *opened, system.files);
+        EXPECT_EQ(!openedStatus, c.refused) << c.what << " (opened folder)";
     }
     EXPECT_FALSE(fs::exists(dir / "found"));  // checking creates nothing
 }

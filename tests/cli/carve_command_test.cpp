@@ -209,33 +209,45 @@ TEST_F(CarveCommand, FailuresSayWhyAndExitNonZero) {
     EXPECT_FALSE(fs::exists(dir / "t"));
 }
 
-TEST_F(CarveCommand, APictureThatCannotBeSavedEndsTheSearch) {
-    // A folder in the way of the second picture's file: the first is saved, the search fails.
+TEST_F(CarveCommand, ANameThatIsTakenGetsTheNextNumberedName) {
+    // A folder in the way of the second picture's file: the picture is saved beside it.
     const fs::path out = dir / "out";
     fs::create_directories(out / "VOKA00002.png");
     const auto run =
         runQvx({"carve", card.image.string(), "--save", out.string(), "--no-thumbnails"});
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_NE(run.err.find("cannot create " + (out / "VOKA00002.png").string()), std::string::npos)
-        << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_directory(out / "VOKA00002.png"));
+    EXPECT_EQ(fileBytes(out / "VOKA00002 (2).png"), picture("PNG").bytes);
     EXPECT_EQ(fileBytes(out / "VOKA00001.jpg"), picture("EXIF JPEG").bytes);
 }
 
-TEST_F(CarveCommand, APictureThatCannotBeWrittenWholeIsNotLeftBehind) {
+TEST_F(CarveCommand, AFullDestinationFailsTheCommandAndLeavesNothingCutShort) {
     // Files may not grow past 4 blocks (2 KiB in dash, which counts 512-byte blocks; 4 KiB in
-    // bash): less than the first picture, whose write then fails part of the way.
-    const fs::path out = dir / "out";
-    fs::create_directories(out);
+    // bash), as on a full disk: less than the first picture and than any thumbnail, whose
+    // writes then fail part of the way.
     ASSERT_GT(picture("EXIF JPEG").bytes.size(), 4096U);
-    const auto run =
-        runProgram({"/bin/sh", "-c",
-                    fmt::format("trap '' XFSZ; ulimit -f 4 && exec '{}' carve '{}' --save '{}' "
-                                "--no-thumbnails",
-                                QVX_RUNTIME_DIR "/qvx", card.image.string(), out.string())});
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_NE(run.err.find("cannot write " + (out / "VOKA00001.jpg").string()), std::string::npos)
-        << run.err;
-    EXPECT_FALSE(fs::exists(out / "VOKA00001.jpg")) << "a picture cut short was left behind";
+    for (const std::string option : {"--save", "--thumbnails"}) {
+        const fs::path out = dir / "out" / option;
+        fs::create_directories(out);
+        const auto run =
+            runProgram({"/bin/sh", "-c",
+                        fmt::format("trap '' XFSZ; ulimit -f 4 && exec '{}' carve '{}' {} '{}' {}",
+                                    QVX_RUNTIME_DIR "/qvx", card.image.string(), option,
+                                    out.string(), option == "--save" ? "--no-thumbnails" : "")});
+        EXPECT_NE(run.exitCode, 0) << option;
+        EXPECT_NE(run.err.find("Cannot write " + out.string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+        // What is there is whole: no picture cut short, no empty or broken thumbnail, no
+        // contact sheet.
+        for (const std::string& name : namesIn(out)) {
+            if (option == "--save") {
+                ADD_FAILURE() << name << ": no picture fits, yet this one was left";
+            } else {
+                const QImage thumbnail(QString::fromStdString((out / name).string()));
+                EXPECT_EQ(thumbnail.size(), QSize(100, 80)) << name << " was left cut short";
+            }
+        }
+    }
 }
 
 // A file system on a loop device over an image: saving onto it must be refused both when the

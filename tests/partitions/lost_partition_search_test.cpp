@@ -159,7 +159,7 @@ TEST(LostPartitionSearch, EachRuleFindsItsPartitions) {
                   {"Partition - 2 ( FAT32 )", 160'650, 260'650, PartitionOrigin::CylinderHead0},
                   {"Partition - 3 ( NTFS )", 409'600, 459'600, PartitionOrigin::MiBAligned},
               }));
-    EXPECT_EQ(outcome.added, 3U);
+    EXPECT_EQ(outcome.found, 3U);
     EXPECT_FALSE(outcome.stopped);
     ASSERT_FALSE(observer.percents.empty());
     EXPECT_TRUE(std::is_sorted(observer.percents.begin(), observer.percents.end()));
@@ -167,7 +167,7 @@ TEST(LostPartitionSearch, EachRuleFindsItsPartitions) {
     EXPECT_EQ(observer.texts.back(), "Completed ");
 
     const auto deep = searchLostPartitions(disk, {kStandard, true}, table, observer, {});
-    EXPECT_EQ(deep.added, 1U);
+    EXPECT_EQ(deep.found, 1U);
     EXPECT_EQ(found(table).back(),
               (Found{"Partition - 4 ( FAT32 )", 643'041, 713'041, PartitionOrigin::TrackStart}));
 }
@@ -202,12 +202,12 @@ TEST(LostPartitionSearch, AddsOnlyPartitionsNotListedYet) {
     DiskPartitionTable table;
     table.append(PartitionFileSystem::Fat32, 2048, 102'048, PartitionOrigin::PrimaryEntry);
     table.append(PartitionFileSystem::Ntfs, 204'800, 304'800, PartitionOrigin::PrimaryEntry);
-    EXPECT_EQ(search(disk, table).added, 0U);
-    EXPECT_EQ(search(disk, table).added, 0U) << "a second search adds nothing either";
+    EXPECT_EQ(search(disk, table).found, 0U);
+    EXPECT_EQ(search(disk, table).found, 0U) << "a second search adds nothing either";
 
     // The same start with another size is another partition.
     writeFat32BootSector(disk.sector(2048), 90'000);
-    EXPECT_EQ(search(disk, table).added, 1U);
+    EXPECT_EQ(search(disk, table).found, 1U);
     EXPECT_EQ(found(table).back(),
               (Found{"Partition - 3 ( FAT32 )", 2048, 92'048, PartitionOrigin::MiBAligned}));
 }
@@ -242,7 +242,7 @@ TEST(LostPartitionSearch, EndsWhenTwentySixPartitionsAreListed) {
     table.append(PartitionFileSystem::Ntfs, 1'000'000, 1'100'000, PartitionOrigin::PrimaryEntry);
     const auto outcome = search(disk, table);
     EXPECT_TRUE(outcome.tableFull);
-    EXPECT_EQ(outcome.added, 25U);
+    EXPECT_EQ(outcome.found, 25U);
     EXPECT_EQ(table.entries().back().label, "Partition - 26 ( FAT32 )");
     EXPECT_EQ(table.entries().back().startSector, 25U * 2048);
 }
@@ -259,7 +259,7 @@ TEST(LostPartitionSearch, StopsBetweenReadsKeepingWhatItFound) {
         searchLostPartitions(disk, {kStandard, false}, table, silentObserver(), stop.get_token(),
                              [&](const PartitionEntry&) { stop.request_stop(); });
     EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.added, 1U);
+    EXPECT_EQ(outcome.found, 1U);
     EXPECT_EQ(table.count(), 1U);
     EXPECT_LT(disk.sectorsRead(), 10'000U) << "the search went on after the stop";
 }
@@ -288,6 +288,8 @@ TEST(LostPartitionSearch, ReadsNearbyCandidatesTogetherAndIgnoresUnreadableOnes)
     EXPECT_EQ(outcome.candidatesTested, trackStarts + boundaries - both);
     EXPECT_LT(outcome.readRequests, outcome.candidatesTested);
     EXPECT_EQ(outcome.readRequests, disk.runsRead());
+    // The sector that could not be read is told, and only it.
+    EXPECT_EQ(outcome.unreadable.runs(), (std::vector<SectorRun>{{65 * 63, 1}}));
 }
 
 }  // namespace

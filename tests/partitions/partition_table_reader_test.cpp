@@ -116,8 +116,10 @@ TEST(PartitionTableReader, UnreadableBootSectorDoesNotInheritPreviousOverride) {
     writeFat32BootSector(disk.sector(2048), 1000);
     disk.makeUnreadable(4096);
 
-    EXPECT_EQ(listed(readPartitionTable(disk).table),
+    const auto reading = readPartitionTable(disk);
+    EXPECT_EQ(listed(reading.table),
               (std::vector<Listed>{{"Partition - 1 ( FAT32 )", 2048, 3048}}));
+    EXPECT_EQ(reading.unreadable.runs(), (std::vector<SectorRun>{{4096, 1}}));
 }
 
 TEST(PartitionTableReader, PrimaryStartingTooCloseToDiskEndEndsTheReading) {

@@ -20,6 +20,17 @@ void writeLittleEndian(std::span<std::byte> bytes, std::size_t offset, std::uint
 
 std::int32_t SparseDisk::readSectors(std::uint64_t lba, std::uint32_t count,
                                      std::span<std::byte> buffer) {
+    return read(lba, count, buffer, nullptr);
+}
+
+std::int32_t SparseDisk::readSectorsNoting(std::uint64_t lba, std::uint32_t count,
+                                           std::span<std::byte> buffer,
+                                           UnreadableSectors& unreadable) {
+    return read(lba, count, buffer, &unreadable);
+}
+
+std::int32_t SparseDisk::read(std::uint64_t lba, std::uint32_t count, std::span<std::byte> buffer,
+                              UnreadableSectors* unreadable) {
     ++runsRead_;
     sectorsRead_ += count;
     bool whole = true;
@@ -29,6 +40,9 @@ std::int32_t SparseDisk::readSectors(std::uint64_t lba, std::uint32_t count,
         if (sector >= sectors_ || unreadable_.count(sector) != 0) {
             std::fill(out.begin(), out.end(), std::byte{0});
             whole = false;
+            if (unreadable != nullptr) {
+                unreadable->add(sector);
+            }
             continue;
         }
         const auto stored = stored_.find(sector);

@@ -24,12 +24,19 @@ class SparseDisk final : public SectorSource {
 
     std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                              std::span<std::byte> buffer) override;
+    // Knows which sectors failed, as the sector reader does: one request per run.
+    std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
+                                   std::span<std::byte> buffer,
+                                   UnreadableSectors& unreadable) override;
     std::uint64_t sectorCount() const override { return sectors_; }
 
     std::size_t runsRead() const { return runsRead_; }
     std::size_t sectorsRead() const { return sectorsRead_; }
 
   private:
+    std::int32_t read(std::uint64_t lba, std::uint32_t count, std::span<std::byte> buffer,
+                      UnreadableSectors* unreadable);
+
     std::uint64_t sectors_;
     std::map<std::uint64_t, std::array<std::byte, kSectorSize>> stored_;
     std::set<std::uint64_t> unreadable_;

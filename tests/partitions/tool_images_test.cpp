@@ -103,7 +103,7 @@ TEST(ToolImages, ZeroedTableIsFoundAgainByTheSearch) {
     auto reading = readPartitionTable(source);
     const std::vector<Listed> table = listed(reading.table);
     ASSERT_EQ(table.size(), 4U);
-    EXPECT_EQ(search(source, reading.table, true).added, 0U) << "all of them are listed";
+    EXPECT_EQ(search(source, reading.table, true).found, 0U) << "all of them are listed";
 
     test::zeroSector(image, 0);
     reading = readPartitionTable(source);
@@ -142,7 +142,7 @@ TEST(ToolImages, SampleDiskNtfsPartitionFoundWithTheTableZeroed) {
                                          {"Partition - 1 ( NTFS )", 309'248, 391'168},
                                          {"Partition - 2 ( NTFS )", 391'168, 512'000},
                                      }));
-    EXPECT_EQ(search(source, reading.table, false).added, 0U);
+    EXPECT_EQ(search(source, reading.table, false).found, 0U);
 
     test::zeroSector(path, 0);
     reading = readPartitionTable(source);

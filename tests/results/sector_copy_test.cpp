@@ -45,7 +45,7 @@ TEST(CopySectorsToFile, CopiesTheRunCutToItsLengthAcrossReadRuns) {
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), disk.begin() + first * 512));
 }
 
-TEST(CopySectorsToFile, WritesZerosForUnreadableSectorsAndReplacesAnOldFile) {
+TEST(CopySectorsToFile, WritesZerosForUnreadableSectorsAndKeepsAnOldFile) {
     test::TempDir dir;
     const auto disk = countingDisk(8);
     MemorySectorSource source(disk, {2});
@@ -53,9 +53,13 @@ TEST(CopySectorsToFile, WritesZerosForUnreadableSectorsAndReplacesAnOldFile) {
         std::ofstream old(dir / "copy.bin");
         old << std::string(9000, 'x');
     }
-    ASSERT_TRUE(copySectorsToFile(source, 1, 3 * 512, dir / "copy.bin"));
+    const auto copied = copySectorsToFile(source, 1, 3 * 512, dir / "copy.bin");
+    ASSERT_TRUE(copied) << copied.error().message;
+    EXPECT_EQ(copied->file.name, "copy (2).bin");
+    EXPECT_EQ(copied->unreadable.runs(), (std::vector<SectorRun>{{2, 1}}));
+    EXPECT_EQ(readAll(dir / "copy.bin").size(), 9000U) << "the old file was replaced";
 
-    const auto copy = readAll(dir / "copy.bin");
+    const auto copy = readAll(dir / "copy (2).bin");
     ASSERT_EQ(copy.size(), 3u * 512);
     EXPECT_TRUE(std::equal(copy.begin(), copy.begin() + 512, disk.begin() + 512));
     EXPECT_TRUE(std::all_of(copy.begin() + 512, copy.begin() + 1024,
@@ -73,7 +77,7 @@ TEST(CopySectorsToFile, RefusesRunsPastTheEndAndUnwritableFiles) {
 
     const auto noFolder = copySectorsToFile(source, 0, 512, dir / "missing" / "b");
     ASSERT_FALSE(noFolder);
-    EXPECT_NE(noFolder.error().message.find("missing/b"), std::string::npos);
+    EXPECT_NE(noFolder.error().message.find("missing"), std::string::npos);
 }
 
 TEST(CopySectorsToFile, StopsWhenAsked) {
@@ -85,6 +89,7 @@ TEST(CopySectorsToFile, StopsWhenAsked) {
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().code, ErrorCode::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "c")) << "a copy cut short was left behind";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "its temporary file was left behind";
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// Ctrl-C and SIGTERM on the long commands: each stops its search, still prints what it found
+// and says it was stopped, instead of dying with nothing.
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/sector_source.h"
+#include "fixtures/disk_image.h"
+#include "fixtures/run_program.h"
+#include "fixtures/temp_dir.h"
+#include "sample_card.h"
+
+namespace qvx::test {
+namespace {
+
+// Far more sectors than any of these searches gets through before the signal.
+constexpr std::uint64_t kHugeImageBytes = std::uint64_t{4} << 40;
+
+struct Interrupted {
+    const char* command;
+    int signal;
+    std::vector<std::string> arguments;
+    const char* readyText;                 // printed once the search is under way
+    std::vector<const char*> expectedOut;  // what must still be printed after the signal
+};
+
+void expectStoppedButKept(const Interrupted& c) {
+    const auto run = runQvxAndSignal(c.arguments, c.readyText, c.signal);
+    ASSERT_TRUE(run.signalled) << c.command << " ended before it was signalled:\n"
+                               << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 1) << c.command << "\n" << run.err;
+    EXPECT_NE(run.err.find("was stopped before the end"), std::string::npos) << c.command << "\n"
+                                                                             << run.err;
+    for (const char* text : c.expectedOut) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << c.command << ": " << text << "\n"
+                                                         << run.out;
+    }
+}
+
+TEST(Interrupt, FindPartitionsKeepsItsListOnCtrlCAndSigterm) {
+    QVX_SKIP_UNLESS_TOOL("mkfs.fat")
+    TempDir dir;
+    const auto image = makeImage(dir / "huge.img", kHugeImageBytes);
+    ASSERT_TRUE(formatFat(image, 2048, 204'800, 32));  // lost: sector 0 lists nothing
+    for (int signal : {SIGINT, SIGTERM}) {
+        expectStoppedButKept(
+            {"find-partitions",
+             signal,
+             {"find-partitions", "--deep", image.string()},
+             "Partition - 1 ( FAT32 )",
+             {"Partition - 1 ( FAT32 )", "0 partition(s) listed by the partition table; 1 added"}});
+    }
+}
+
+TEST(Interrupt, CarveKeepsWhatItSavedOnCtrlC) {
+    TempDir dir;
+    const SampleCard card = makeSampleCard(dir / "card.img");
+    std::filesystem::resize_file(card.image, kHugeImageBytes);
+    const auto saved = dir / "saved";
+    expectStoppedButKept(
+        {"carve",
+         SIGINT,
+         {"carve", card.image.string(), "--no-thumbnails", "--save", saved.string()},
+         "Sectors",
+         {"Stopped before the end of the range", "Saved "}});
+    EXPECT_TRUE(std::filesystem::exists(saved / "VOKA00001.jpg"));
+}
+
+}  // namespace
+}  // namespace qvx::test

@@ -1,0 +1,68 @@
+// Sectors that cannot be read are searched as zeros and told in the summary of every command
+// that searches: how many, and where.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/run_program.h"
+#include "fixtures/temp_dir.h"
+#include "sample_card.h"
+
+namespace qvx::test {
+namespace {
+
+// The environment under which `qvx` cannot read sectors [first, first + count) of `image`.
+std::vector<std::string> failingReads(const std::filesystem::path& image, std::uint64_t first,
+                                      std::uint64_t count) {
+    // A sanitizer build wants its runtime first among the loaded libraries; the preloaded one
+    // comes before it here, which is harmless.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {
+        std::string("LD_PRELOAD=") + QVX_FAILING_READS_LIBRARY,
+        "QVX_FAILING_READS=" + image.string() + ":" + std::to_string(first) + ":" +
+            std::to_string(count),
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+}
+
+TEST(UnreadableSectors, EverySearchingCommandSaysHowManySectorsItCouldNotRead) {
+    TempDir dir;
+    const SampleCard card = makeSampleCard(dir / "card.img");
+    const std::string image = card.image.string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::uint64_t first;
+        std::uint64_t count;
+        std::string told;
+    } cases[] = {
+        {{"carve", image, "--no-thumbnails"},
+         10,
+         3,
+         "3 sectors could not be read (sectors 10 to 12); they were searched as zeros."},
+        {{"carve", image, "--no-thumbnails", "--thorough"},
+         7,
+         1,
+         "1 sector could not be read (sector 7); it was searched as zeros."},
+        {{"partitions", image},
+         0,
+         1,
+         "1 sector could not be read (sector 0); it was searched as zeros."},
+        {{"find-partitions", image},
+         0,
+         1,
+         "1 sector could not be read (sector 0); it was searched as zeros."},
+    };
+    for (const auto& c : cases) {
+        const auto run = runQvx(c.arguments, failingReads(card.image, c.first, c.count));
+        EXPECT_EQ(run.exitCode, 0) << c.arguments[0] << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.told), std::string::npos) << c.arguments[0] << "\n" << run.out;
+    }
+
+    // Without failing sectors nothing is said.
+    const auto sound = runQvx({"carve", image, "--no-thumbnails"});
+    EXPECT_EQ(sound.out.find("could not be read"), std::string::npos) << sound.out;
+}
+
+}  // namespace
+}  // namespace qvx::test
