@@ -324,6 +324,11 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
             const std::span<std::byte> bytes(buffer.data(), window->sectors * kSectorSize);
             readRun(source, window->first, static_cast<std::uint32_t>(window->sectors), bytes,
                     result.unreadable);
+            // A device that stopped answering has nothing more to give: the pictures found
+            // so far are finished with what they hold, as at the range's end.
+            if (result.unreadable.stoppedAnsweringAt()) {
+                break;
+            }
             collector.examine(bytes, window->first, matcher);
             if (hooks.onWindow) {
                 hooks.onWindow(bytes, window->first);
@@ -417,7 +422,7 @@ SearchResult runPictureSearch(SectorSource& source, SectorRange range,
         {.earlier = nullptr,
          .onWindow = [&](ByteSpan window, std::uint64_t first) { matches.note(window, first); },
          .mustRead = {}});
-    if (!result.general.stopped) {
+    if (!result.general.stopped && !result.general.unreadable.stoppedAnsweringAt()) {
         result.thorough = runPass(source, range, *thorough, PassKind::Thorough,
                                   result.general.nextItemIndex, sink, observer, stop,
                                   {.earlier = &result.general.pictures,

@@ -89,8 +89,12 @@ struct SearchResult {
     PassResult thorough;  // all zero when it did not run
 
     bool stopped() const { return general.stopped || thorough.stopped; }
-    // Both passes read the same sectors: the tally of the pass that met more of them.
+    // Both passes read the same sectors: the tally of the pass that met more of them, or of
+    // the one during which the disk stopped answering.
     const UnreadableSectors& unreadable() const {
+        if (thorough.unreadable.stoppedAnsweringAt()) {
+            return thorough.unreadable;
+        }
         return thorough.unreadable.count() > general.unreadable.count() ? thorough.unreadable
                                                                         : general.unreadable;
     }

@@ -17,8 +17,8 @@
 #include "carving/thumbs/thumbnail_pipeline.h"
 #include "cli/carve_output.h"
 #include "cli/commands.h"
-#include "cli/option_checks.h"
 #include "cli/interrupt.h"
+#include "cli/option_checks.h"
 #include "cli/progress_line.h"
 #include "disk/open_source.h"
 
@@ -140,6 +140,10 @@ void runCarve(const CarveOptions& options) {
                         {range.start, range.end, elapsed, stopped, result.unreadable()});
     if (stopped) {
         throw CommandFailed("the search was stopped before the end of the range");
+    }
+    if (const auto gone = result.unreadable().stoppedAnsweringAt()) {
+        throw CommandFailed(fmt::format("{} stopped answering at sector {}; the search ended there",
+                                        options.source, *gone));
     }
 }
 

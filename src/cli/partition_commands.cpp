@@ -201,9 +201,13 @@ void runFindPartitions(const PartitionOptions& options) {
         }
         printUnreadable(unreadable);
     }
+    std::fflush(stdout);
     if (outcome.stopped) {
-        std::fflush(stdout);
         throw CommandFailed("the search was stopped before the end of the disk");
+    }
+    if (const auto gone = unreadable.stoppedAnsweringAt()) {
+        throw CommandFailed(fmt::format("{} stopped answering at sector {}; the search ended there",
+                                        options.source, *gone));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -36,6 +37,9 @@ class SystemDevice final : public OpenDevice {
                                       static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) {
                 continue;
+            }
+            if (n < 0 && (errno == ENODEV || errno == ENXIO || errno == ENOMEDIUM)) {
+                gone_.store(true);
             }
             if (n <= 0) {
                 return false;
@@ -75,9 +79,12 @@ class SystemDevice final : public OpenDevice {
         return geometry;
     }
 
+    bool gone() const override { return gone_.load(); }
+
   private:
     std::string path_;
     int fd_;
+    std::atomic<bool> gone_{false};
 };
 
 class SystemOpener final : public DeviceOpener {

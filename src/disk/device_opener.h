@@ -33,6 +33,10 @@ class OpenDevice {
 
     // Fails for anything that is neither a block device nor a regular file.
     virtual Result<DeviceGeometry> geometry() = 0;
+
+    // True once a read found the device gone (a card pulled out of its reader, a disk dropped
+    // off its bus): every later read fails too, so nobody should ask sector by sector.
+    virtual bool gone() const { return false; }
 };
 
 class DeviceOpener {

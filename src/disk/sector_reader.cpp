@@ -89,6 +89,14 @@ std::int32_t SectorReader::ReadSectorsFrom(OpenDevice& device, const std::string
         return 1;
     }
     context_.unreadablePartitionTableNotice(UnreadableRun{deviceName, lba, count});
+    // A device that is gone would fail every sector again, each after its own timeout.
+    if (device.gone()) {
+        zeroSectors(buffer, count);
+        if (unreadable != nullptr) {
+            unreadable->noteStoppedAnswering(lba);
+        }
+        return 0;
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
         if (!readRun(device, lba + i, 1, buffer + i * kSectorSize)) {
             zeroSectors(buffer + i * kSectorSize, 1);
@@ -194,10 +202,22 @@ std::int32_t DeviceSectorSource::read(std::uint64_t lba, std::uint32_t count,
     if (buffer.size() < std::size_t{count} * kSectorSize) {
         return 0;
     }
-    if (const auto device = heldDevice()) {
-        return reader_.ReadSectorsFrom(*device, deviceName_, lba, count, buffer.data(), unreadable);
+    const auto device = heldDevice();
+    const std::int32_t whole =
+        device
+            ? reader_.ReadSectorsFrom(*device, deviceName_, lba, count, buffer.data(), unreadable)
+            : reader_.ReadSectors(deviceName_, lba, count, buffer.data(), unreadable);
+    if (whole == 0 && device && device->gone()) {
+        std::uint64_t known = goneAt_.load();
+        while (lba < known && !goneAt_.compare_exchange_weak(known, lba)) {
+        }
     }
-    return reader_.ReadSectors(deviceName_, lba, count, buffer.data(), unreadable);
+    return whole;
+}
+
+std::optional<std::uint64_t> DeviceSectorSource::stoppedAnsweringAt() const {
+    const std::uint64_t at = goneAt_.load();
+    return at == kAnswering ? std::nullopt : std::optional<std::uint64_t>(at);
 }
 
 }  // namespace qvx

@@ -2,10 +2,12 @@
 // block device or a disk image file, always opened read-only.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -105,6 +107,8 @@ class DeviceSectorSource final : public SectorSource {
     std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
                                    std::span<std::byte> buffer,
                                    UnreadableSectors& unreadable) override;
+    // Where a read through a held descriptor found the device gone.
+    std::optional<std::uint64_t> stoppedAnsweringAt() const override;
     std::uint64_t sectorCount() const override { return sectorCount_; }
     // Holds overlap freely: while one lives, the next one shares its descriptor.
     std::shared_ptr<void> hold() override;
@@ -120,6 +124,8 @@ class DeviceSectorSource final : public SectorSource {
     std::uint64_t sectorCount_;
     mutable std::mutex heldMutex_;
     std::weak_ptr<OpenDevice> held_;
+    static constexpr std::uint64_t kAnswering = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> goneAt_{kAnswering};
 };
 
 }  // namespace qvx

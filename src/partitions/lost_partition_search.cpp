@@ -60,6 +60,9 @@ class PartitionSearch {
                 return outcome_;
             }
             readCandidates(run);
+            if (outcome_.unreadable.stoppedAnsweringAt()) {
+                return outcome_;  // nothing more can be read
+            }
             testRun(run);
             reportProgress(run.firstSector + run.sectorCount);
         }

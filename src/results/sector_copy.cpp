@@ -47,6 +47,11 @@ Result<SectorCopy> copySectors(SectorSource& source, std::uint64_t firstSector,
         const auto count = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(kRunSectors, sectors - written / kSectorSize));
         readRun(source, sector, count, buffer, copy.unreadable);
+        if (const auto gone = copy.unreadable.stoppedAnsweringAt()) {
+            return Error{ErrorCode::ReadFailed,
+                         "The disk stopped answering at sector " + std::to_string(*gone) + ".",
+                         *gone};
+        }
         const auto bytes = static_cast<std::size_t>(
             std::min<std::uint64_t>(std::uint64_t{count} * kSectorSize, length - written));
         if (auto status = out.write({buffer.data(), bytes}); !status) {

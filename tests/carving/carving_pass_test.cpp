@@ -11,6 +11,7 @@
 
 #include "carving_fixtures.h"
 #include "core/memory_sector_source.h"
+#include "fixtures/faulty_source.h"
 
 namespace qvx {
 namespace {
@@ -346,6 +347,25 @@ TEST(CarvingPass, TheSearchTalliesTheSectorsItCouldNotRead) {
     EXPECT_TRUE(runPictureSearch(sound, {0, 3000}, table, nullptr, sink, silentObserver())
                     .unreadable()
                     .empty());
+}
+
+TEST(CarvingPass, ADiskThatStopsAnsweringEndsTheSearchThere) {
+    const auto disk = markedDisk(5000, {{10, A}, {2500, A}});
+    MemorySectorSource memory(disk);
+    test::FaultySource source(memory);
+    source.vanishAt(1500);
+    RecordingSink sink;
+    const auto table = tableOf(entry(".a", "10000000", "AA"));
+    const auto result = runPictureSearch(source, {0, 5000}, table, &table, sink, silentObserver());
+
+    EXPECT_EQ(result.unreadable().stoppedAnsweringAt(), 1024U);
+    EXPECT_EQ(source.requestsAfterGone(), 0U) << "the search went on asking";
+    EXPECT_FALSE(result.stopped());
+    EXPECT_EQ(result.thorough.nextItemIndex, 0) << "the Thorough pass ran on a gone disk";
+    // The picture found before is kept, with the sectors that were read.
+    ASSERT_EQ(sink.pictures.size(), 1U);
+    EXPECT_EQ(sink.pictures[0].firstSector, 10U);
+    EXPECT_EQ(sink.pictures[0].bytes.size(), (1024 - 10) * kSectorSize);
 }
 
 // Records whether the source was held at each read and how often it was taken.

@@ -118,6 +118,24 @@ TEST(DeviceSectorSource, NotesExactlyTheSectorsThatFailedWithoutReadingThemAgain
     EXPECT_EQ(unreadable.runs(), (std::vector<SectorRun>{{2, 4}}));
 }
 
+TEST(DeviceSectorSource, ADeviceThatIsGoneIsNotAskedSectorBySectorAndSaysWhere) {
+    FakeSource fake(64);
+    fake.disk.vanishAt = 40;
+    const auto held = fake.source.hold();
+    std::vector<std::byte> buffer(8 * kSectorSize, std::byte{0xEE});
+    UnreadableSectors unreadable;
+
+    EXPECT_EQ(fake.source.readSectorsNoting(24, 8, buffer, unreadable), 1);
+    EXPECT_EQ(fake.source.stoppedAnsweringAt(), std::nullopt);
+    EXPECT_EQ(fake.source.readSectorsNoting(36, 8, buffer, unreadable), 0);
+
+    EXPECT_EQ(fake.disk.requests, 2) << "a gone device was asked for each sector";
+    EXPECT_EQ(buffer, std::vector<std::byte>(8 * kSectorSize)) << "not zeroed";
+    EXPECT_EQ(fake.source.stoppedAnsweringAt(), 36U);
+    EXPECT_EQ(unreadable.stoppedAnsweringAt(), 36U);
+    EXPECT_EQ(unreadable.count(), 0U) << "sectors never asked for are not counted";
+}
+
 TEST(DeviceSectorSource, AHoldThatCannotOpenLeavesEachReadToOpenOnItsOwn) {
     FakeSource fake(8);
     fake.disk.openErrno = ENOENT;

@@ -37,6 +37,9 @@ struct FakeDisk {
     std::vector<std::byte> bytes;
     std::set<std::uint64_t> unreadable;  // sectors whose reads fail
     std::optional<int> openErrno;        // the open fails with this errno
+    // A read that reaches this sector finds the device gone; every read after it fails.
+    std::optional<std::uint64_t> vanishAt;
+    bool vanished = false;
 
     // What happened to it.
     std::vector<std::string> openedPaths;
@@ -55,7 +58,10 @@ class FakeDevice final : public OpenDevice {
         ++disk_.requests;
         const std::uint64_t first = offset / kSectorSize;
         const std::uint64_t end = (offset + out.size() + kSectorSize - 1) / kSectorSize;
-        const bool fails = offset + out.size() > disk_.bytes.size() ||
+        if (disk_.vanishAt && end > *disk_.vanishAt) {
+            disk_.vanished = true;
+        }
+        const bool fails = disk_.vanished || offset + out.size() > disk_.bytes.size() ||
                            disk_.unreadable.lower_bound(first) != disk_.unreadable.lower_bound(end);
         if (fails) {
             // A failed transfer leaves the buffer in no particular state.
@@ -65,6 +71,8 @@ class FakeDevice final : public OpenDevice {
         std::memcpy(out.data(), disk_.bytes.data() + offset, out.size());
         return true;
     }
+
+    bool gone() const override { return disk_.vanished; }
 
     Result<DeviceGeometry> geometry() override {
         return DeviceGeometry{.sizeInBytes = disk_.bytes.size(),

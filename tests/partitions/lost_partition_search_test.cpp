@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/faulty_source.h"
 #include "partitions/boot_sector_signs.h"
 #include "partitions/search_candidates.h"
 #include "partitions/sparse_disk.h"
@@ -290,6 +291,22 @@ TEST(LostPartitionSearch, ReadsNearbyCandidatesTogetherAndIgnoresUnreadableOnes)
     EXPECT_EQ(outcome.readRequests, disk.runsRead());
     // The sector that could not be read is told, and only it.
     EXPECT_EQ(outcome.unreadable.runs(), (std::vector<SectorRun>{{65 * 63, 1}}));
+}
+
+TEST(LostPartitionSearch, ADiskThatStopsAnsweringEndsTheSearchKeepingWhatItFound) {
+    SparseDisk disk(kDiskSectors);
+    writeFat32BootSector(disk.sector(2048), 1000);
+    writeFat32BootSector(disk.sector(878 * 2048), 1000);
+    test::FaultySource source(disk);
+    source.vanishAt(100 * 2048);
+
+    DiskPartitionTable table;
+    const auto outcome =
+        searchLostPartitions(source, {kStandard, false}, table, silentObserver(), {});
+    EXPECT_EQ(outcome.found, 1U);
+    EXPECT_EQ(table.count(), 1U);
+    EXPECT_TRUE(outcome.unreadable.stoppedAnsweringAt().has_value());
+    EXPECT_EQ(source.requestsAfterGone(), 0U) << "the search went on asking";
 }
 
 }  // namespace

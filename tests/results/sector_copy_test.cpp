@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memory_sector_source.h"
+#include "fixtures/faulty_source.h"
 #include "fixtures/temp_dir.h"
 
 namespace qvx {
@@ -90,6 +91,19 @@ TEST(CopySectorsToFile, StopsWhenAsked) {
     EXPECT_EQ(status.error().code, ErrorCode::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "c")) << "a copy cut short was left behind";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "its temporary file was left behind";
+}
+
+TEST(CopySectorsToFile, ADiskThatStopsAnsweringFailsTheCopyAndLeavesNothing) {
+    test::TempDir dir;
+    MemorySectorSource memory(countingDisk(3000));
+    test::FaultySource source(memory);
+    source.vanishAt(1500);
+    const auto copied = copySectorsToFile(source, 0, 2500 * 512, dir / "d");
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().code, ErrorCode::ReadFailed);
+    EXPECT_EQ(copied.error().sector, 1024U);
+    EXPECT_EQ(source.requestsAfterGone(), 0U);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
