@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "disk/open_source.h"
 #include "filesystems/fat/advance_search.h"
 #include "filesystems/fat/fat_standard_search.h"
 #include "filesystems/ntfs/ntfs_advance_search.h"
@@ -34,14 +35,11 @@ void addSelectionOptions(CLI::App& command, FileSystemSelection& selection) {
 }
 
 SelectedSource::SelectedSource(const std::string& name) {
-    if (auto status = SectorReader::probe(name); !status) {
-        throw CommandFailed(status.error().message);
+    auto opened = openSource(name);
+    if (!opened) {
+        throw CommandFailed(opened.error().message);
     }
-    const auto bytes = SectorReader::sizeInBytes(name);
-    if (!bytes) {
-        throw CommandFailed(bytes.error().message);
-    }
-    source_ = std::make_unique<DeviceSectorSource>(reader_, name, *bytes / kSectorSize);
+    source_ = std::move(*opened);
 }
 
 namespace {

@@ -48,8 +48,7 @@ class SelectedSource {
     SectorSource& source() { return *source_; }
 
   private:
-    SectorReader reader_;
-    std::unique_ptr<DeviceSectorSource> source_;
+    std::shared_ptr<DeviceSectorSource> source_;
 };
 
 // The volume the options name; throws CommandFailed with the reason when they name none.

@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/file_system_selection.h"
 #include "cli/found_entry_texts.h"
-#include "cli/interrupt_stop.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 
 namespace qvx::cli {
@@ -85,11 +85,9 @@ void runFiles(const FilesOptions& options) {
     SelectedSource opened(options.selection.source);
     const SelectedVolume volume = selectVolume(opened.source(), options.selection);
     ProgressLine progress;
-    std::stop_source stop;
-    const InterruptHandler interruptHandler;
-    StoppableProgress observer(progress, stop);
+    const InterruptStop stop;
     const auto found =
-        runSelectedSearch(opened.source(), volume, options.selection, observer, stop.get_token());
+        runSelectedSearch(opened.source(), volume, options.selection, progress, stop.token());
     progress.finish();
     if (!found) {
         return;  // the identified file systems were listed

@@ -13,8 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "cli/option_checks.h"
 #include "cli/interrupt.h"
+#include "cli/option_checks.h"
 #include "disk/disk_list.h"
 #include "disk/sector_reader.h"
 

@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/file_system_selection.h"
 #include "cli/found_entry_texts.h"
-#include "cli/interrupt_stop.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "core/output_folder.h"
 #include "filesystems/fat/fat_texts.h"
@@ -88,7 +88,6 @@ class Recovery {
     Summary run() {
         const FolderTree& tree = search_.tree;
         for (const TreeNode& node : tree.nodes()) {
-            // Also where an interrupt turns into a stop request.
             observer_.onProgress(progressPercent(node.id, tree.size()), fat::kCompleted);
             for (const FoundEntry& file : node.files) {
                 const std::string path = entryPath(tree, node.id, file);
@@ -204,20 +203,18 @@ void runRecover(const RecoverOptions& options) {
         throw CommandFailed(out.error().message);
     }
     ProgressLine progress;
-    std::stop_source stop;
-    const InterruptHandler interruptHandler;
-    StoppableProgress observer(progress, stop);
+    const InterruptStop stop;
     const auto found =
-        runSelectedSearch(opened.source(), volume, options.selection, observer, stop.get_token());
+        runSelectedSearch(opened.source(), volume, options.selection, progress, stop.token());
     progress.finish();
     if (!found) {
         return;  // the identified file systems were listed
     }
     const FileSystemSearch& search = *found;
     printSearchNotes(search);
-    observer.onText(TextField::ProgressLabel, "Saving files");
+    progress.onText(TextField::ProgressLabel, "Saving files");
     const Summary summary =
-        Recovery(opened.source(), search, options, *out, observer, stop.get_token()).run();
+        Recovery(opened.source(), search, options, *out, progress, stop.token()).run();
     progress.finish();
     fmt::print(
         "{} file(s) saved ({} bytes) to {}; {} gathered from free clusters ({}); {} could "

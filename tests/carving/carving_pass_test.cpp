@@ -430,7 +430,7 @@ TEST(CarvingPass, OneReadOfTheDiskServesBothPasses) {
         EXPECT_EQ(together.pictures[i].firstSector, apart.pictures[i].firstSector);
         EXPECT_EQ(together.pictures[i].bytes, apart.pictures[i].bytes);
     }
-    EXPECT_EQ(result.thorough.picturesFinished, 3u);
+    EXPECT_EQ(result.thorough.found, 3u);
 }
 
 // A source of 2^33 sectors that makes its sectors up: zeros, with a signature at two places.
