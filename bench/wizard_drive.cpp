@@ -67,7 +67,10 @@ class UnattendedPrompts final : public UserPrompts {
     void destinationNotice(QWidget*) override {}
     void completionNotice(QWidget*, const QString&) override { onCompletion(); }
     void aboutBox(QWidget*) override {}
-    void open(const QUrl&) override {}
+
+  protected:
+    bool handOver(const QUrl&) override { return true; }
+    void openFailed(const QUrl&) override {}
 };
 
 // The process's resident and peak resident size in KiB, from /proc/self/status.

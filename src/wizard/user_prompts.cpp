@@ -1,8 +1,11 @@
 #include "wizard/user_prompts.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "wizard/about_box.h"
 #include "wizard/notices.h"
@@ -43,8 +46,28 @@ void DesktopPrompts::aboutBox(QWidget* parent) {
     CAboutDlg(parent).exec();
 }
 
-void DesktopPrompts::open(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+QString openFailedText(const QUrl& url) {
+    const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return QStringLiteral(
+               "No application could be found to open:\n%1\n\nIts path can be copied "
+               "and opened by hand.")
+        .arg(where);
+}
+
+bool DesktopPrompts::handOver(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+void DesktopPrompts::openFailed(const QUrl& url) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(texts::kAppTitle), openFailedText(url),
+                    QMessageBox::Close, QApplication::activeWindow());
+    QPushButton* copy = box.addButton(QStringLiteral("&Copy Path"), QMessageBox::ActionRole);
+    box.setDefaultButton(copy);
+    box.exec();
+    if (box.clickedButton() == copy) {
+        QGuiApplication::clipboard()->setText(url.isLocalFile() ? url.toLocalFile()
+                                                                : url.toString());
+    }
 }
 
 }  // namespace qvx

@@ -29,9 +29,23 @@ class UserPrompts {
     virtual void destinationNotice(QWidget* parent) = 0;
     virtual void completionNotice(QWidget* parent, const QString& unreadableNote) = 0;
     virtual void aboutBox(QWidget* parent) = 0;
-    // Hands a file, folder or web page to the desktop's default application.
-    virtual void open(const QUrl& url) = 0;
+    // Hands a file, folder or web page to the desktop's default application. A desktop without
+    // a handler for it answers nothing the user would see (a line on stderr at most): then a
+    // message says it could not be opened, with the path, and offers to copy the path.
+    void open(const QUrl& url) {
+        if (!handOver(url)) {
+            openFailed(url);
+        }
+    }
+
+  protected:
+    // False when the desktop took no application for `url`.
+    virtual bool handOver(const QUrl& url) = 0;
+    virtual void openFailed(const QUrl& url) = 0;
 };
+
+// "Could not open ...": the sentence of the failed-open message.
+QString openFailedText(const QUrl& url);
 
 // The real dialogs and the desktop (xdg-open).
 class DesktopPrompts final : public UserPrompts {
@@ -44,7 +58,10 @@ class DesktopPrompts final : public UserPrompts {
     void destinationNotice(QWidget* parent) override;
     void completionNotice(QWidget* parent, const QString& unreadableNote) override;
     void aboutBox(QWidget* parent) override;
-    void open(const QUrl& url) override;
+
+  protected:
+    bool handOver(const QUrl& url) override;
+    void openFailed(const QUrl& url) override;
 };
 
 }  // namespace qvx

@@ -38,11 +38,12 @@ class ScriptedPrompts final : public UserPrompts {
         completionNotes.push_back(unreadableNote);
     }
     void aboutBox(QWidget*) override { ++aboutBoxes; }
-    void open(const QUrl& url) override { opened.push_back(url); }
 
     // The messages shown since the last call, emptied.
     QStringList takeMessages() { return std::exchange(messages, {}); }
 
+    // Whether the desktop takes what is handed to it.
+    bool desktopOpens = true;
     bool answerYes = false;
     QString folderToChoose;
     QString imageToChoose;
@@ -56,7 +57,18 @@ class ScriptedPrompts final : public UserPrompts {
     int completionNotices = 0;
     QStringList completionNotes;  // what each completion notice said of unreadable sectors
     int aboutBoxes = 0;
-    std::vector<QUrl> opened;
+    std::vector<QUrl> opened;       // handed to the desktop, taken or not
+    std::vector<QUrl> failedOpens;  // told to the user as not opened
+
+  protected:
+    bool handOver(const QUrl& url) override {
+        opened.push_back(url);
+        return desktopOpens;
+    }
+    void openFailed(const QUrl& url) override {
+        failedOpens.push_back(url);
+        messages.push_back(openFailedText(url));
+    }
 };
 
 }  // namespace qvx::test
