@@ -124,7 +124,9 @@ void CChildDialogExDemoDlg::layOut() {
     usePageBackground(this);
 
     auto* fileMenu = menu_->addMenu(QStringLiteral("&File"));
-    fileMenu->addAction(QStringLiteral("E&xit"), this, &CChildDialogExDemoDlg::OnExit);
+    // Ctrl+Q: held by the window too, so it works wherever the focus is on the page.
+    addAction(fileMenu->addAction(QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                                  &CChildDialogExDemoDlg::OnExit));
     auto* helpMenu = menu_->addMenu(QStringLiteral("&Help"));
     helpMenu->addAction(qs(texts::kHelp), QKeySequence::HelpContents, this,
                         &CChildDialogExDemoDlg::OnHelp);
