@@ -89,11 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qvx::SearchResult result =
         qvx::runPictureSearch(source, range, table, thorough ? &table : nullptr, sink,
                               qvx::silentObserver(), source.token());
-    const std::uint64_t finished =
-        result.general.picturesFinished + result.thorough.picturesFinished;
+    const std::uint64_t finished = result.general.found + result.thorough.found;
     require(finished == 0 || std::cmp_equal(*sink.lastIndex_ + 1, finished));
     require(!thorough || result.general.stopped ||
             std::cmp_equal(result.thorough.nextItemIndex - result.general.nextItemIndex,
-                           result.thorough.picturesFinished));
+                           result.thorough.found));
+    // A disk that stops answering ends the search at the read that found it gone.
+    require(disk.stoppedAnsweringAt() == result.general.unreadable.stoppedAnsweringAt());
+    require(disk.requestsAfterGone() == 0);
     return 0;
 }

@@ -42,6 +42,7 @@ class FoldedDisk final : public SectorSource {
     std::int32_t readSectors(std::uint64_t lba, std::uint32_t count,
                              std::span<std::byte> buffer) override {
         ++readRequests_;
+        requestsAfterGone_ += goneAt_ ? 1 : 0;
         require(buffer.size() >= std::size_t{count} * kSectorSize);
         if (vanishAt_ && !goneAt_ && lba + count > *vanishAt_) {
             goneAt_ = lba;
@@ -68,6 +69,8 @@ class FoldedDisk final : public SectorSource {
     std::uint64_t sectorCount() const override { return sectors_; }
     std::optional<std::uint64_t> stoppedAnsweringAt() const override { return goneAt_; }
     std::uint64_t readRequests() const { return readRequests_; }
+    // Requests made after a request found the disk gone.
+    std::uint64_t requestsAfterGone() const { return requestsAfterGone_; }
 
   private:
     bool readable(std::uint64_t sector) const {
@@ -83,6 +86,7 @@ class FoldedDisk final : public SectorSource {
     std::optional<std::uint64_t> goneAt_;
     std::vector<std::byte> content_;
     std::uint64_t readRequests_ = 0;
+    std::uint64_t requestsAfterGone_ = 0;
 };
 
 }  // namespace qvx::fuzz

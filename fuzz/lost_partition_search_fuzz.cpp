@@ -28,13 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qvx::DiskPartitionTable table = qvx::readPartitionTable(disk).table;
     const std::size_t listedBefore = table.count();
+    const std::uint64_t requestsAfterGoneBefore = disk.requestsAfterGone();
     std::size_t reported = 0;
     const auto outcome =
         qvx::searchLostPartitions(source, search, table, qvx::silentObserver(), source.token(),
                                   [&](const qvx::PartitionEntry&) { ++reported; });
 
-    require(outcome.added == table.count() - listedBefore);
-    require(reported == outcome.added);
+    require(outcome.found == table.count() - listedBefore);
+    // A disk that stops answering ends the search at the read that found it gone (the table
+    // reading before may have found it gone already: then the search's first read ends it).
+    require(disk.requestsAfterGone() - requestsAfterGoneBefore <= 1);
+    require(outcome.stopped || !disk.stoppedAnsweringAt() ||
+            outcome.unreadable.stoppedAnsweringAt() == disk.stoppedAnsweringAt());
+    require(reported == outcome.found);
     require(table.count() <= qvx::DiskPartitionTable::kMaxPartitions);
     require(outcome.tableFull == table.full() || outcome.stopped);
     std::set<std::tuple<qvx::PartitionFileSystem, std::uint64_t, std::uint64_t>> seen;

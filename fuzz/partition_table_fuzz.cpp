@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(entry.startSector <= entry.endSector);
     }
     // The master boot record, a boot sector per primary entry, then per extended record the
-    // record and a boot sector per logical entry.
-    require(disk.readRequests() <= 1 + 4 + qvx::kMaxExtendedRecords * 5);
+    // record and a boot sector per logical entry; each asked for twice when it fails.
+    require(disk.readRequests() <= 2 * (1 + 4 + qvx::kMaxExtendedRecords * 5));
     return 0;
 }
