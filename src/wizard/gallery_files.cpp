@@ -30,9 +30,7 @@ StepWorker::Step<SaveReport, Result<SaveOutcome>> savingStep(std::shared_ptr<Sec
                                                              SavePlan plan) {
     return [source = std::move(source), plan = std::move(plan)](StepReports<SaveReport>& reports,
                                                                 std::stop_token stop) {
-        FoundCallback<SaveReport> sink(
-            [&](SaveReport report) { reports.found(std::move(report)); });
-        return saveFiles(*source, plan, sink, reports.observer(), stop);
+        return saveFiles(*source, plan, reports, reports.observer(), stop);
     };
 }
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "core/engine_observer.h"
+#include "core/engine_step.h"
 #include "core/error.h"
 
 class QTimer;
@@ -138,14 +139,12 @@ class TypedReports final : public Reports {
 
 }  // namespace step_worker_detail
 
-// What a step running on the worker reports through: texts and progress (it is the step's
-// EngineObserver) and the items it finds, in order.
+// What a step running on the worker reports through: the sink of the items it finds, in order,
+// and the observer of its texts and progress.
 template <typename Item>
-class StepReports {
+class StepReports : public FoundSink<Item> {
   public:
-    virtual ~StepReports() = default;
     virtual EngineObserver& observer() = 0;
-    virtual void found(Item item) = 0;
 };
 
 class StepWorker : public QObject {
