@@ -39,7 +39,9 @@ StepWorker::Step<ThumbnailItem, SearchEnd> pictureSearchStep(SearchRequest reque
                                  request.thorough.get(), pipeline, reports.observer(), stop);
             pipeline.finish();
             SearchEnd end;
-            end.stopped = result.general.stopped || result.thorough.stopped;
+            end.stopped = result.stopped();
+            end.unreadableSectors = result.unreadable().count();
+            end.unreadableText = unreadableSummary(result.unreadable());
             return end;
         };
 }

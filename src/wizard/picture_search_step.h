@@ -29,7 +29,9 @@ struct SearchEnd {
     // it the same way: what was handed over stays).
     bool stopped = true;
     std::uint64_t unreadableSectors = 0;
-    std::string unreadableText;  // a sentence for the user; empty when every sector was read
+    // How many sectors could not be read and where, and whether the disk stopped answering,
+    // for the completion notice; empty when every sector was read.
+    std::string unreadableText;
 };
 
 StepWorker::Step<ThumbnailItem, SearchEnd> pictureSearchStep(SearchRequest request);

@@ -14,6 +14,7 @@
 
 #include "controls/thumbs_list_ctrl.h"
 #include "disk/disk_list.h"
+#include "disk/open_source.h"
 #include "disk/reader_context.h"
 #include "disk/sector_reader.h"
 #include "wizard/app_art.h"
@@ -54,8 +55,7 @@ WizardSetup completed(WizardSetup setup) {
     }
     if (!setup.openSource) {
         setup.openSource = [](const DiskDescriptor& disk) -> std::shared_ptr<SectorSource> {
-            static const SectorReader reader;
-            return std::make_shared<DeviceSectorSource>(reader, disk.DeviceID, disk.TotalSectors);
+            return openListedDisk(disk);
         };
     }
     if (setup.dataFolder.empty()) {
