@@ -116,9 +116,8 @@ inline constexpr const char* kDestinationNoticePoint1 =
     "drive/volume (from which you are trying to recover data) may cause overwriting and your data "
     "may be lost forever. ";
 inline constexpr const char* kDestinationNoticePoint2 =
-    "2. You should have sufficient admin user access privileges of your Computer to run Software "
-    "on it. (Only applicable, in case of such users who have multiple Windows user accounts in "
-    "same Computer).";
+    "2. You should have sufficient access privileges on your Computer to read the disk (as root, "
+    "or as a member of the \"disk\" group) and to write to the destination folder.";
 inline constexpr const char* kDestinationNoticePoint3 =
     "3. You should have sufficient free disk space in Destination Drive that you select to save "
     "the recovered data. ";
