@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gated_card_search.h"
+#include "wizard/disk_panel.h"
 #include "wizard_driver.h"
 
 namespace qvx {
@@ -15,6 +16,8 @@ TEST(WizardFailedOpen, SaysWhatCouldNotBeOpenedWithItsPath) {
     CChildDialogExDemoDlg& wizard = *search.wizard;
     search.prompts.desktopOpens = false;
     search.source->open();
+    // The opened copy goes to the log folder: one of the test's own, not the system's.
+    wizard.diskPanel()->setLogFolder(QString::fromStdString(search.dir.path().string()));
 
     struct Case {
         const char* what;
