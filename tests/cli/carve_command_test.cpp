@@ -1,6 +1,7 @@
 // `qvx carve` as a user runs it: the built program over a small image with known pictures.
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -224,7 +225,7 @@ TEST_F(CarveCommand, ANameThatIsTakenGetsTheNextNumberedName) {
 TEST_F(CarveCommand, AFullDestinationFailsTheCommandAndLeavesNothingCutShort) {
     // Files may not grow past 4 blocks (2 KiB in dash, which counts 512-byte blocks; 4 KiB in
     // bash), as on a full disk: less than the first picture and than any thumbnail, whose
-    // writes then fail part of the way.
+    // writes then fail part of the way. A picture smaller than that may still be saved, whole.
     ASSERT_GT(picture("EXIF JPEG").bytes.size(), 4096U);
     for (const std::string option : {"--save", "--thumbnails"}) {
         const fs::path out = dir / "out" / option;
@@ -241,7 +242,10 @@ TEST_F(CarveCommand, AFullDestinationFailsTheCommandAndLeavesNothingCutShort) {
         // contact sheet.
         for (const std::string& name : namesIn(out)) {
             if (option == "--save") {
-                ADD_FAILURE() << name << ": no picture fits, yet this one was left";
+                const Bytes left = fileBytes(out / name);
+                EXPECT_TRUE(std::any_of(card.pictures.begin(), card.pictures.end(),
+                                        [&](const PlacedPicture& p) { return p.bytes == left; }))
+                    << name << " was left cut short";
             } else {
                 const QImage thumbnail(QString::fromStdString((out / name).string()));
                 EXPECT_EQ(thumbnail.size(), QSize(100, 80)) << name << " was left cut short";

@@ -163,7 +163,9 @@ void checkResults(CChildDialogExDemoDlg& wizard, test::ScriptedPrompts& prompts,
     EXPECT_EQ(openingWindows(), 1) << "the copy is being made";
     test::processEventsUntil([&] { return !prompts.opened.empty() && openingWindows() == 0; });
     const std::filesystem::path copy = prompts.opened.front().toLocalFile().toStdString();
-    EXPECT_EQ(copy.filename().string().substr(0, 6), "QVXC0.");
+    // The first copy of a run; "QVXC0 (2).txt" when another program's copy holds the name.
+    EXPECT_EQ(copy.filename().string().substr(0, 5), "QVXC0");
+    EXPECT_EQ(copy.extension(), ".txt");
     EXPECT_EQ(fileText(copy), "kept notes\n");
     std::filesystem::remove(copy);
 
