@@ -39,11 +39,11 @@ QString fromUtf8(const std::string& text) {
 std::timespec toTimespec(std::chrono::system_clock::time_point when) {
     const auto since = when.time_since_epoch();
     const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-    std::timespec spec{};
-    spec.tv_sec = static_cast<std::time_t>(seconds.count());
-    spec.tv_nsec = static_cast<long>(
+    std::timespec converted{};
+    converted.tv_sec = static_cast<std::time_t>(seconds.count());
+    converted.tv_nsec = static_cast<long>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    return spec;
+    return converted;
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ struct FailingRun {
 
 FailingRun readFailingRun() {
     FailingRun run;
-    const char* spec = std::getenv("QVX_FAILING_READS");
-    if (spec == nullptr) {
+    const char* setting = std::getenv("QVX_FAILING_READS");
+    if (setting == nullptr) {
         return run;
     }
-    const std::string text(spec);
+    const std::string text(setting);
     const auto second = text.rfind(':');
     const auto first = second == std::string::npos ? second : text.rfind(':', second - 1);
     if (first == std::string::npos) {
