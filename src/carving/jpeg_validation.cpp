@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
-#include "carving/jpeg_markers.h"
+#include "carving/jpeg_entropy.h"
 #include "carving/picture_end.h"
 
 namespace qvx {
@@ -19,210 +20,23 @@ constexpr std::uint8_t kQuantizationTables = 0xDB;
 constexpr std::uint8_t kRestartInterval = 0xDD;
 constexpr std::uint8_t kBaselineFrame = 0xC0;
 constexpr std::uint8_t kExtendedFrame = 0xC1;
-constexpr std::size_t kSector = 512;
-constexpr int kMaxCodeLength = 16;
+constexpr std::uint8_t kProgressiveFrame = 0xC2;
 
-// Frames whose scans this walk does not decode: progressive, lossless, arithmetic coding.
+// Frames whose scans this walk does not decode: lossless, hierarchical, arithmetic coding.
 constexpr bool isOtherFrame(std::uint8_t marker) {
-    return marker >= 0xC2 && marker <= 0xCF && marker != kHuffmanTables && marker != 0xC8 &&
+    return marker >= 0xC3 && marker <= 0xCF && marker != kHuffmanTables && marker != 0xC8 &&
            marker != 0xCC;
 }
-
-// A canonical Huffman table as DHT defines it: counts of codes per length, then the symbols.
-class HuffmanTable {
-  public:
-    // False when the counts do not describe a prefix code or the segment is too short.
-    bool load(ByteSpan segment, std::size_t& at) {
-        if (!fits(segment, at, kMaxCodeLength)) {
-            return false;
-        }
-        std::size_t total = 0;
-        std::int32_t code = 0;
-        for (int length = 1; length <= kMaxCodeLength; ++length) {
-            const int count = u8(segment, at + static_cast<std::size_t>(length) - 1);
-            firstCode_[length] = code;
-            firstIndex_[length] = static_cast<int>(total);
-            counts_[length] = count;
-            code += count;
-            total += static_cast<std::size_t>(count);
-            if (code > (1 << length)) {
-                return false;
-            }
-            code <<= 1;
-        }
-        at += kMaxCodeLength;
-        if (total == 0 || total > symbols_.size() || !fits(segment, at, total)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < total; ++i) {
-            symbols_[i] = u8(segment, at + i);
-        }
-        at += total;
-        fast_.fill(0);
-        for (int length = 1; length <= kFastBits; ++length) {
-            for (int i = 0; i < counts_[length]; ++i) {
-                const int fastCode = firstCode_[length] + i;
-                const int spread = 1 << (kFastBits - length);
-                const auto entry = static_cast<std::uint16_t>(
-                    (length << 8) | symbols_[static_cast<std::size_t>(firstIndex_[length] + i)]);
-                std::fill_n(fast_.begin() + fastCode * spread, spread, entry);
-            }
-        }
-        defined_ = true;
-        return true;
-    }
-
-    // The length (high byte) and symbol (low byte) of the code that starts the next
-    // kFastBits bits, when it is no longer than them; 0 otherwise.
-    std::uint16_t fast(std::uint32_t nextBits) const { return fast_[nextBits]; }
-    static constexpr int kFastBits = 9;
-
-    bool defined() const { return defined_; }
-
-    // The symbol whose code is `code` of `length` bits, if one is.
-    std::optional<std::uint8_t> symbol(std::int32_t code, int length) const {
-        const std::int32_t offset = code - firstCode_[length];
-        if (offset < 0 || offset >= counts_[length]) {
-            return std::nullopt;
-        }
-        return symbols_[static_cast<std::size_t>(firstIndex_[length] + offset)];
-    }
-
-  private:
-    std::array<std::int32_t, kMaxCodeLength + 1> firstCode_{};
-    std::array<int, kMaxCodeLength + 1> firstIndex_{};
-    std::array<int, kMaxCodeLength + 1> counts_{};
-    std::array<std::uint8_t, 256> symbols_{};
-    std::array<std::uint16_t, 1 << kFastBits> fast_{};
-    bool defined_ = false;
-};
-
-// Where a walk stopped: the failing byte, or the bytes running out while the picture went on.
-struct Stop {
-    std::size_t at = 0;
-    bool ranOut = false;
-};
-
-// Bits of entropy-coded data, with stuffed zeros removed, read a few bytes ahead. A marker,
-// the end of the bytes, or a 512-block of one repeated value stops it; bits past that stop
-// read as zeros when peeked at, and fail when taken.
-class BitReader {
-  public:
-    BitReader(ByteSpan bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
-
-    // The next `n` (at most 16) bits, not taken.
-    std::uint32_t peek(int n) {
-        fillTo(n);
-        const std::uint32_t mask = (1u << n) - 1;
-        return static_cast<std::uint32_t>(count_ >= n ? buffer_ >> (count_ - n)
-                                                      : buffer_ << (n - count_)) &
-               mask;
-    }
-    // How many bits there are to take before the stop (after a peek: at least the peeked ones
-    // when the data goes on).
-    int available() const { return count_; }
-    void skip(int n) { count_ -= n; }
-
-    // The next `n` (at most 16) bits, taken.
-    std::optional<std::int32_t> bits(int n) {
-        if (n == 0) {
-            return 0;
-        }
-        fillTo(n);
-        if (count_ < n) {
-            return std::nullopt;
-        }
-        count_ -= n;
-        return static_cast<std::int32_t>((buffer_ >> count_) & ((1u << n) - 1));
-    }
-
-    // Drops the bits left in the current byte; encoders pad with ones. False when they are
-    // not ones, or when whole bytes of data were left before where a marker must be.
-    bool alignToByte() {
-        const int padding = count_ % 8;
-        const std::uint64_t ones = (std::uint64_t{1} << padding) - 1;
-        const bool padded = (buffer_ & ones) == ones;
-        count_ -= padding;
-        return padded && count_ == 0;
-    }
-
-    // The next byte to read: after alignToByte, where a marker must stand.
-    std::size_t pos() const { return pos_; }
-    // The byte that holds the next bit: where decoding failed when it fails.
-    std::size_t failingByte() const {
-        if (fetched_ == 0) {
-            return pos_;
-        }
-        const std::size_t back = count_ == 0 ? 1 : static_cast<std::size_t>(count_ + 7) / 8;
-        return fetchedAt_[(fetched_ - back) % fetchedAt_.size()];
-    }
-    const Stop& stop() const { return stop_; }
-
-  private:
-    void fillTo(int n) {
-        while (count_ < n && fetch()) {
-        }
-    }
-
-    bool fetch() {
-        if (stopped_) {
-            return false;
-        }
-        if (pos_ >= bytes_.size()) {
-            return halt({bytes_.size(), true});
-        }
-        if (pos_ % kSector == 0 && repeatsOneValue(pos_)) {
-            return halt({pos_, false});
-        }
-        const std::uint8_t byte = u8(bytes_, pos_);
-        fetchedAt_[fetched_++ % fetchedAt_.size()] = pos_;
-        if (byte == kMarkerStart) {
-            if (pos_ + 1 >= bytes_.size()) {
-                --fetched_;
-                return halt({bytes_.size(), true});
-            }
-            if (u8(bytes_, pos_ + 1) != 0x00) {
-                --fetched_;
-                return halt({pos_, false});  // a marker: the data stops before it
-            }
-            pos_ += 2;
-        } else {
-            ++pos_;
-        }
-        buffer_ = (buffer_ << 8) | byte;
-        count_ += 8;
-        return true;
-    }
-
-    bool halt(Stop stop) {
-        stop_ = stop;
-        stopped_ = true;
-        return false;
-    }
-
-    bool repeatsOneValue(std::size_t block) const {
-        if (!fits(bytes_, block, kSector)) {
-            return false;
-        }
-        const ByteSpan data = bytes_.subspan(block, kSector);
-        return std::all_of(data.begin(), data.end(), [&](std::byte b) { return b == data[0]; });
-    }
-
-    ByteSpan bytes_;
-    std::size_t pos_;
-    std::uint64_t buffer_ = 0;
-    int count_ = 0;
-    std::array<std::size_t, 4> fetchedAt_{};
-    std::size_t fetched_ = 0;
-    bool stopped_ = false;
-    Stop stop_;
-};
 
 struct FrameComponent {
     std::uint8_t id = 0;
     int h = 1;
     int v = 1;
     int quantTable = 0;
+    // Blocks per line and in all, as a scan of this component alone codes them.
+    std::uint64_t blocksPerLine = 0;
+    std::uint64_t blocks = 0;
+    std::uint64_t firstBlock = 0;  // where its blocks start in the coefficient history
 };
 
 struct ScanComponent {
@@ -230,6 +44,15 @@ struct ScanComponent {
     int dcTable = 0;
     int acTable = 0;
     std::int32_t dcLevel = 0;
+};
+
+// What a scan codes: all coefficients at full precision (sequential), or for a progressive
+// picture a band of them (Ss..Se), first at reduced precision (Ah = 0), later refined bit by bit.
+struct ScanBand {
+    int ss = 0;
+    int se = 63;
+    int ah = 0;
+    int al = 0;
 };
 
 class JpegDecodeWalk {
@@ -279,6 +102,12 @@ class JpegDecodeWalk {
             switch (marker) {
                 case kBaselineFrame:
                 case kExtendedFrame:
+                case kProgressiveFrame:
+                    if (frameSeen_) {
+                        return failed(markerAt);  // one frame per picture
+                    }
+                    frameSeen_ = true;
+                    progressive_ = marker == kProgressiveFrame;
                     sound = readFrame(segment);
                     break;
                 case kHuffmanTables:
@@ -297,6 +126,9 @@ class JpegDecodeWalk {
                     }
                     if (!readScan(segment)) {
                         return failed(markerAt);
+                    }
+                    if (progressive_ && !history_ && !prepareHistory()) {
+                        return segmentsOnly();  // more blocks than any picture has
                     }
                     scanReached_ = true;
                     const auto scanEnd = decodeScan(pos);
@@ -326,6 +158,8 @@ class JpegDecodeWalk {
         return {walk.end.value_or(walk.valid), walk.end.has_value(), false};
     }
 
+    static std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
     bool readFrame(ByteSpan segment) {
         precision_ = u8(segment, 0);
         frameHeight_ = be16(segment, 1);
@@ -350,7 +184,25 @@ class JpegDecodeWalk {
             maxH_ = std::max(maxH_, c.h);
             maxV_ = std::max(maxV_, c.v);
         }
+        std::uint64_t blocks = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            FrameComponent& c = components_[i];
+            c.blocksPerLine = ceilDiv(ceilDiv(std::uint64_t{frameWidth_} * c.h, maxH_), 8);
+            c.blocks =
+                c.blocksPerLine * ceilDiv(ceilDiv(std::uint64_t{frameHeight_} * c.v, maxV_), 8);
+            c.firstBlock = blocks;
+            blocks += c.blocks;
+        }
         return true;
+    }
+
+    bool prepareHistory() {
+        std::uint64_t blocks = 0;
+        for (std::size_t i = 0; i < componentCount_; ++i) {
+            blocks += components_[i].blocks;
+        }
+        history_ = std::make_unique<CoefficientHistory>();
+        return history_->resize(blocks);
     }
 
     bool readHuffmanTables(ByteSpan segment) {
@@ -391,6 +243,16 @@ class JpegDecodeWalk {
             return false;
         }
         scanCount_ = count;
+        const std::size_t tail = 1 + 2 * count;
+        band_ = {u8(segment, tail), u8(segment, tail + 1), u8(segment, tail + 2) >> 4,
+                 u8(segment, tail + 2) & 0x0F};
+        if (!bandPossible()) {
+            return false;
+        }
+        // Which tables the scan decodes with: a DC refinement reads bare bits, an AC scan has no
+        // DC coefficient, a sequential scan needs both.
+        const bool usesDc = band_.ss == 0 && band_.ah == 0;
+        const bool usesAc = band_.se > 0;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t id = u8(segment, 1 + 2 * i);
             const auto* frame = std::find_if(
@@ -401,31 +263,41 @@ class JpegDecodeWalk {
             }
             ScanComponent& c = scan_[i];
             c = {frame, u8(segment, 2 + 2 * i) >> 4, u8(segment, 2 + 2 * i) & 0x0F, 0};
-            if (c.dcTable > 3 || c.acTable > 3 || !dcTables_[c.dcTable].defined() ||
-                !acTables_[c.acTable].defined()) {
+            if (c.dcTable > 3 || c.acTable > 3 || (usesDc && !dcTables_[c.dcTable].defined()) ||
+                (usesAc && !acTables_[c.acTable].defined())) {
                 return false;
             }
         }
-        // Sequential coding: every scan carries all 64 coefficients at full precision.
-        const std::size_t tail = 1 + 2 * count;
-        return u8(segment, tail) == 0 && u8(segment, tail + 1) == 63 && u8(segment, tail + 2) == 0;
+        return true;
+    }
+
+    bool bandPossible() const {
+        if (!progressive_) {
+            // Sequential coding: every scan carries all 64 coefficients at full precision.
+            return band_.ss == 0 && band_.se == 63 && band_.ah == 0 && band_.al == 0;
+        }
+        const int mostBits = precision_ + 5;
+        if (band_.ah > mostBits || band_.al > mostBits ||
+            (band_.ah != 0 && band_.ah != band_.al + 1)) {
+            return false;
+        }
+        // The DC coefficient alone, or a band of AC coefficients of one component.
+        return band_.ss == 0 ? band_.se == 0
+                             : band_.se >= band_.ss && band_.se <= 63 && scanCount_ == 1;
     }
 
     // Decodes the scan's blocks from `pos`; the position of the marker that follows them, or
     // nothing (stop_ says where and why).
     std::optional<std::size_t> decodeScan(std::size_t pos) {
-        const auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
         std::uint64_t mcus = 0;
         if (scanCount_ == 1) {
-            const FrameComponent& c = *scan_[0].frame;
-            const std::uint64_t width = ceilDiv(std::uint64_t{frameWidth_} * c.h, maxH_);
-            const std::uint64_t height = ceilDiv(std::uint64_t{frameHeight_} * c.v, maxV_);
-            mcus = ceilDiv(width, 8) * ceilDiv(height, 8);
+            mcus = scan_[0].frame->blocks;
         } else {
             mcus = ceilDiv(frameWidth_, 8u * maxH_) * ceilDiv(frameHeight_, 8u * maxV_);
         }
         BitReader reader(bytes_, pos);
         int nextRestart = 0;
+        eobRun_ = 0;
         for (std::uint64_t mcu = 0; mcu < mcus; ++mcu) {
             if (restartInterval_ != 0 && mcu != 0 && mcu % restartInterval_ == 0) {
                 if (!reader.alignToByte()) {
@@ -443,12 +315,13 @@ class JpegDecodeWalk {
                 for (std::size_t i = 0; i < scanCount_; ++i) {
                     scan_[i].dcLevel = 0;
                 }
+                eobRun_ = 0;
             }
             for (std::size_t i = 0; i < scanCount_; ++i) {
                 ScanComponent& c = scan_[i];
                 const int blocks = scanCount_ == 1 ? 1 : c.frame->h * c.frame->v;
                 for (int b = 0; b < blocks; ++b) {
-                    if (!decodeBlock(reader, c)) {
+                    if (!decodeBlock(reader, c, c.frame->firstBlock + mcu)) {
                         return std::nullopt;
                     }
                 }
@@ -477,6 +350,11 @@ class JpegDecodeWalk {
         return false;
     }
 
+    bool failAt(const BitReader& reader) {
+        stop_ = {reader.failingByte(), false};
+        return false;
+    }
+
     std::optional<std::uint8_t> decodeSymbol(BitReader& reader, const HuffmanTable& table) {
         const std::uint32_t look = reader.peek(kMaxCodeLength);
         const std::uint16_t fast = table.fast(look >> (kMaxCodeLength - HuffmanTable::kFastBits));
@@ -499,25 +377,45 @@ class JpegDecodeWalk {
         return std::nullopt;
     }
 
-    bool decodeBlock(BitReader& reader, ScanComponent& c) {
+    // One block of the scan; `block` is its place in the coefficient history, meaningful for
+    // the single-component scans that use it (AC scans).
+    bool decodeBlock(BitReader& reader, ScanComponent& c, std::uint64_t block) {
+        if (!progressive_) {
+            return decodeDc(reader, c) && decodeAcFirst(reader, c, 0);
+        }
+        if (band_.ss == 0) {
+            return band_.ah == 0 ? decodeDc(reader, c) : reader.bits(1) || failBlock(reader);
+        }
+        return band_.ah == 0 ? decodeAcFirst(reader, c, block) : decodeAcRefine(reader, c, block);
+    }
+
+    // The DC difference of a block (at the scan's precision): sequential, or a first DC scan.
+    bool decodeDc(BitReader& reader, ScanComponent& c) {
         const auto dc = decodeSymbol(reader, dcTables_[c.dcTable]);
         if (!dc) {
             return false;
         }
         if (*dc > precision_ + 3) {
-            stop_ = {reader.failingByte(), false};
-            return false;
+            return failAt(reader);
         }
         const auto dcBits = reader.bits(*dc);
         if (!dcBits) {
             return failBlock(reader);
         }
         c.dcLevel += extend(*dcBits, *dc);
-        if (!dcLevelPossible(c)) {
-            stop_ = {reader.failingByte(), false};
-            return false;
+        return dcLevelPossible(c) || failAt(reader);
+    }
+
+    // The coefficients Ss..Se of a block, coded for the first time: all AC coefficients of a
+    // sequential scan (block unused), or a progressive band whose nonzero ones are recorded.
+    bool decodeAcFirst(BitReader& reader, const ScanComponent& c, std::uint64_t block) {
+        if (eobRun_ > 0) {
+            --eobRun_;
+            return true;
         }
-        for (int k = 1; k < 64;) {
+        const int first = progressive_ ? band_.ss : 1;
+        const int last = progressive_ ? band_.se : 63;
+        for (int k = first; k <= last;) {
             const auto rs = decodeSymbol(reader, acTables_[c.acTable]);
             if (!rs) {
                 return false;
@@ -525,21 +423,92 @@ class JpegDecodeWalk {
             const int run = *rs >> 4;
             const int size = *rs & 0x0F;
             if (size == 0) {
-                if (run != 15) {
-                    break;  // end of block
+                if (run == 15) {
+                    k += 16;
+                    continue;
                 }
-                k += 16;
-                continue;
+                if (!progressive_ && run != 0) {
+                    return failAt(reader);  // end-of-band runs exist in progressive scans only
+                }
+                return readEobRun(reader, run);
             }
             k += run;
-            if (k > 63 || size > precision_ + 2) {
-                stop_ = {reader.failingByte(), false};
-                return false;
+            if (k > last || size > precision_ + 2) {
+                return failAt(reader);
             }
             if (!reader.bits(size)) {
                 return failBlock(reader);
             }
+            if (progressive_) {
+                history_->mark(block, k);
+            }
             ++k;
+        }
+        return true;
+    }
+
+    // A run of blocks whose band holds nothing more: this one and 2^run - 1 + `run` bits more.
+    bool readEobRun(BitReader& reader, int run) {
+        std::uint32_t blocks = 1u << run;
+        if (run > 0) {
+            const auto extra = reader.bits(run);
+            if (!extra) {
+                return failBlock(reader);
+            }
+            blocks += static_cast<std::uint32_t>(*extra);
+        }
+        eobRun_ = blocks - 1;
+        return true;
+    }
+
+    // A refinement of a progressive band: one correction bit for every coefficient that was
+    // already nonzero, and the coefficients that become nonzero (magnitude one) in between.
+    bool decodeAcRefine(BitReader& reader, const ScanComponent& c, std::uint64_t block) {
+        int k = band_.ss;
+        if (eobRun_ == 0) {
+            while (k <= band_.se) {
+                const auto rs = decodeSymbol(reader, acTables_[c.acTable]);
+                if (!rs) {
+                    return false;
+                }
+                int zeros = *rs >> 4;
+                const int size = *rs & 0x0F;
+                if (size == 0 && zeros != 15) {
+                    if (!readEobRun(reader, zeros)) {
+                        return false;
+                    }
+                    ++eobRun_;  // this block's remaining corrections are read below
+                    break;
+                }
+                if (size > 1 || (size == 1 && !reader.bits(1))) {
+                    return size > 1 ? failAt(reader) : failBlock(reader);
+                }
+                // Skips `zeros` coefficients still zero, correcting the nonzero ones passed.
+                for (; k <= band_.se; ++k) {
+                    if (history_->nonzero(block, k)) {
+                        if (!reader.bits(1)) {
+                            return failBlock(reader);
+                        }
+                    } else if (zeros-- == 0) {
+                        break;
+                    }
+                }
+                if (size == 1) {
+                    if (k > band_.se) {
+                        return failAt(reader);
+                    }
+                    history_->mark(block, k);
+                }
+                ++k;
+            }
+        }
+        if (eobRun_ > 0) {
+            for (; k <= band_.se; ++k) {
+                if (history_->nonzero(block, k) && !reader.bits(1)) {
+                    return failBlock(reader);
+                }
+            }
+            --eobRun_;
         }
         return true;
     }
@@ -549,11 +518,12 @@ class JpegDecodeWalk {
     }
 
     // A block's mean level times eight lies within the sample range either side of zero; its
-    // quantised DC times the quantiser can exceed that by rounding only.
+    // quantised DC times the quantiser (and the scan's scale) can exceed that by rounding only.
     bool dcLevelPossible(const ScanComponent& c) const {
         const std::int64_t quant = std::max<std::int64_t>(1, dcQuant_[c.frame->quantTable]);
-        const std::int64_t limit = (std::int64_t{8} << (precision_ - 1)) + quant;
-        const std::int64_t level = std::int64_t{c.dcLevel} * quant;
+        const std::int64_t scale = std::int64_t{1} << band_.al;
+        const std::int64_t limit = (std::int64_t{8} << (precision_ - 1)) + quant * scale;
+        const std::int64_t level = std::int64_t{c.dcLevel} * quant * scale;
         return level >= -limit && level <= limit;
     }
 
@@ -565,12 +535,17 @@ class JpegDecodeWalk {
     std::size_t componentCount_ = 0;
     std::array<ScanComponent, 4> scan_{};
     std::size_t scanCount_ = 0;
+    ScanBand band_;
     int precision_ = 8;
     std::uint32_t frameWidth_ = 0;
     std::uint32_t frameHeight_ = 0;
     int maxH_ = 1;
     int maxV_ = 1;
     std::uint32_t restartInterval_ = 0;
+    bool frameSeen_ = false;
+    bool progressive_ = false;
+    std::unique_ptr<CoefficientHistory> history_;
+    std::uint32_t eobRun_ = 0;
     int scans_ = 0;
     bool scanReached_ = false;
     Stop stop_;

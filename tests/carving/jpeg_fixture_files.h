@@ -1,5 +1,6 @@
 // Small JPEGs committed under tests/carving/fixtures, made with cjpeg from synthetic images:
-// 4:2:0 baseline, 4:4:4 baseline with restart markers, grayscale, progressive.
+// 4:2:0 baseline, 4:4:4 baseline with restart markers, grayscale, progressive (4:4:4, and 4:2:0
+// with a restart marker after every MCU).
 #pragma once
 
 #include <cstddef>

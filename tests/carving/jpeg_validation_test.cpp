@@ -15,8 +15,8 @@ using test::jpegFixture;
 constexpr std::size_t kSector = 512;
 
 TEST(JpegValidation, WholePicturesDecodeToTheirEndMarker) {
-    for (const char* name :
-         {"baseline_420.jpg", "baseline_restart.jpg", "grayscale.jpg", "other.jpg"}) {
+    for (const char* name : {"baseline_420.jpg", "baseline_restart.jpg", "grayscale.jpg",
+                             "other.jpg", "progressive.jpg", "progressive_restart.jpg"}) {
         SCOPED_TRACE(name);
         auto bytes = jpegFixture(name);
         ASSERT_GT(bytes.size(), 3 * kSector);
@@ -27,14 +27,6 @@ TEST(JpegValidation, WholePicturesDecodeToTheirEndMarker) {
         EXPECT_TRUE(v.ended);
         EXPECT_EQ(v.valid, size);
     }
-}
-
-TEST(JpegValidation, ProgressivePicturesFallBackToTheirSegments) {
-    const auto bytes = jpegFixture("progressive.jpg");
-    const JpegValidation v = validateJpeg(bytes);
-    EXPECT_FALSE(v.decoded);
-    EXPECT_TRUE(v.ended);
-    EXPECT_EQ(v.valid, bytes.size());
 }
 
 TEST(JpegValidation, PictureCutShortRunsOutWithoutAnEnd) {
@@ -50,7 +42,8 @@ TEST(JpegValidation, PictureCutShortRunsOutWithoutAnEnd) {
 // A picture's first piece followed, from a sector boundary, by what is not its continuation:
 // decoding stops within the sector that follows the break, where the segment walk runs on.
 TEST(JpegValidation, DecodingStopsWithinTheSectorAfterABreak) {
-    for (const char* name : {"baseline_420.jpg", "baseline_restart.jpg", "grayscale.jpg"}) {
+    for (const char* name : {"baseline_420.jpg", "baseline_restart.jpg", "grayscale.jpg",
+                             "progressive.jpg", "progressive_restart.jpg"}) {
         const auto whole = jpegFixture(name);
         for (const Filler filler : {Filler::Zeros, Filler::Random, Filler::OtherPicture}) {
             for (std::size_t cut = 2 * kSector; cut + kSector < whole.size(); cut += 3 * kSector) {

@@ -1,0 +1,250 @@
+// The entropy-coded data of a JPEG as the decoding walk (jpeg_validation.cpp) reads it: its
+// Huffman tables, its bits, and for progressive pictures which coefficients earlier scans made
+// nonzero (refinement scans code those differently).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "carving/jpeg_markers.h"
+#include "core/bytes.h"
+
+namespace qvx::jpeg {
+
+constexpr int kMaxCodeLength = 16;
+// A block of this many bytes, counted from the picture's start, that repeats one value is not
+// picture data: decoding stops before it.
+constexpr std::size_t kBlockSize = 512;
+
+// A canonical Huffman table as DHT defines it: counts of codes per length, then the symbols.
+class HuffmanTable {
+  public:
+    // False when the counts do not describe a prefix code or the segment is too short.
+    bool load(ByteSpan segment, std::size_t& at) {
+        if (!fits(segment, at, kMaxCodeLength)) {
+            return false;
+        }
+        std::size_t total = 0;
+        std::int32_t code = 0;
+        for (int length = 1; length <= kMaxCodeLength; ++length) {
+            const int count = u8(segment, at + static_cast<std::size_t>(length) - 1);
+            firstCode_[length] = code;
+            firstIndex_[length] = static_cast<int>(total);
+            counts_[length] = count;
+            code += count;
+            total += static_cast<std::size_t>(count);
+            if (code > (1 << length)) {
+                return false;
+            }
+            code <<= 1;
+        }
+        at += kMaxCodeLength;
+        if (total == 0 || total > symbols_.size() || !fits(segment, at, total)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < total; ++i) {
+            symbols_[i] = u8(segment, at + i);
+        }
+        at += total;
+        fast_.fill(0);
+        for (int length = 1; length <= kFastBits; ++length) {
+            for (int i = 0; i < counts_[length]; ++i) {
+                const int fastCode = firstCode_[length] + i;
+                const int spread = 1 << (kFastBits - length);
+                const auto entry = static_cast<std::uint16_t>(
+                    (length << 8) | symbols_[static_cast<std::size_t>(firstIndex_[length] + i)]);
+                std::fill_n(fast_.begin() + fastCode * spread, spread, entry);
+            }
+        }
+        defined_ = true;
+        return true;
+    }
+
+    // The length (high byte) and symbol (low byte) of the code that starts the next
+    // kFastBits bits, when it is no longer than them; 0 otherwise.
+    std::uint16_t fast(std::uint32_t nextBits) const { return fast_[nextBits]; }
+    static constexpr int kFastBits = 9;
+
+    bool defined() const { return defined_; }
+
+    // The symbol whose code is `code` of `length` bits, if one is.
+    std::optional<std::uint8_t> symbol(std::int32_t code, int length) const {
+        const std::int32_t offset = code - firstCode_[length];
+        if (offset < 0 || offset >= counts_[length]) {
+            return std::nullopt;
+        }
+        return symbols_[static_cast<std::size_t>(firstIndex_[length] + offset)];
+    }
+
+  private:
+    std::array<std::int32_t, kMaxCodeLength + 1> firstCode_{};
+    std::array<int, kMaxCodeLength + 1> firstIndex_{};
+    std::array<int, kMaxCodeLength + 1> counts_{};
+    std::array<std::uint8_t, 256> symbols_{};
+    std::array<std::uint16_t, 1 << kFastBits> fast_{};
+    bool defined_ = false;
+};
+
+// Where a walk stopped: the failing byte, or the bytes running out while the picture went on.
+struct Stop {
+    std::size_t at = 0;
+    bool ranOut = false;
+};
+
+// Bits of entropy-coded data, with stuffed zeros removed, read a few bytes ahead. A marker,
+// the end of the bytes, or a 512-block of one repeated value stops it; bits past that stop
+// read as zeros when peeked at, and fail when taken.
+class BitReader {
+  public:
+    BitReader(ByteSpan bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
+
+    // The next `n` (at most 16) bits, not taken.
+    std::uint32_t peek(int n) {
+        fillTo(n);
+        const std::uint32_t mask = (1u << n) - 1;
+        return static_cast<std::uint32_t>(count_ >= n ? buffer_ >> (count_ - n)
+                                                      : buffer_ << (n - count_)) &
+               mask;
+    }
+    // How many bits there are to take before the stop (after a peek: at least the peeked ones
+    // when the data goes on).
+    int available() const { return count_; }
+    void skip(int n) { count_ -= n; }
+
+    // The next `n` (at most 16) bits, taken.
+    std::optional<std::int32_t> bits(int n) {
+        if (n == 0) {
+            return 0;
+        }
+        fillTo(n);
+        if (count_ < n) {
+            return std::nullopt;
+        }
+        count_ -= n;
+        return static_cast<std::int32_t>((buffer_ >> count_) & ((1u << n) - 1));
+    }
+
+    // Drops the bits left in the current byte; encoders pad with ones. False when they are
+    // not ones, or when whole bytes of data were left before where a marker must be.
+    bool alignToByte() {
+        const int padding = count_ % 8;
+        const std::uint64_t ones = (std::uint64_t{1} << padding) - 1;
+        const bool padded = (buffer_ & ones) == ones;
+        count_ -= padding;
+        return padded && count_ == 0;
+    }
+
+    // The next byte to read: after alignToByte, where a marker must stand.
+    std::size_t pos() const { return pos_; }
+    // The byte that holds the next bit: where decoding failed when it fails.
+    std::size_t failingByte() const {
+        if (fetched_ == 0) {
+            return pos_;
+        }
+        const std::size_t back = count_ == 0 ? 1 : static_cast<std::size_t>(count_ + 7) / 8;
+        return fetchedAt_[(fetched_ - back) % fetchedAt_.size()];
+    }
+    const Stop& stop() const { return stop_; }
+
+  private:
+    void fillTo(int n) {
+        while (count_ < n && fetch()) {
+        }
+    }
+
+    bool fetch() {
+        if (stopped_) {
+            return false;
+        }
+        if (pos_ >= bytes_.size()) {
+            return halt({bytes_.size(), true});
+        }
+        if (pos_ % kBlockSize == 0 && repeatsOneValue(pos_)) {
+            return halt({pos_, false});
+        }
+        const std::uint8_t byte = u8(bytes_, pos_);
+        fetchedAt_[fetched_++ % fetchedAt_.size()] = pos_;
+        if (byte == kMarkerStart) {
+            if (pos_ + 1 >= bytes_.size()) {
+                --fetched_;
+                return halt({bytes_.size(), true});
+            }
+            if (u8(bytes_, pos_ + 1) != 0x00) {
+                --fetched_;
+                return halt({pos_, false});  // a marker: the data stops before it
+            }
+            pos_ += 2;
+        } else {
+            ++pos_;
+        }
+        buffer_ = (buffer_ << 8) | byte;
+        count_ += 8;
+        return true;
+    }
+
+    bool halt(Stop stop) {
+        stop_ = stop;
+        stopped_ = true;
+        return false;
+    }
+
+    bool repeatsOneValue(std::size_t block) const {
+        if (!fits(bytes_, block, kBlockSize)) {
+            return false;
+        }
+        const ByteSpan data = bytes_.subspan(block, kBlockSize);
+        return std::all_of(data.begin(), data.end(), [&](std::byte b) { return b == data[0]; });
+    }
+
+    ByteSpan bytes_;
+    std::size_t pos_;
+    std::uint64_t buffer_ = 0;
+    int count_ = 0;
+    std::array<std::size_t, 4> fetchedAt_{};
+    std::size_t fetched_ = 0;
+    bool stopped_ = false;
+    Stop stop_;
+};
+
+// Which coefficients of each block have been nonzero in the scans so far, for the AC
+// refinement scans of a progressive picture. Blocks are counted component after component;
+// storage is taken in chunks as blocks are first marked, so a frame that declares a huge size
+// costs only what its data really reaches.
+class CoefficientHistory {
+  public:
+    // False when the frame has more blocks than a picture can have.
+    bool resize(std::uint64_t blocks) {
+        if (blocks > kMostBlocks) {
+            return false;
+        }
+        chunks_.clear();
+        chunks_.resize(static_cast<std::size_t>((blocks + kChunkBlocks - 1) / kChunkBlocks));
+        return true;
+    }
+
+    bool nonzero(std::uint64_t block, int k) const {
+        const auto& chunk = chunks_[static_cast<std::size_t>(block / kChunkBlocks)];
+        return chunk && (((*chunk)[block % kChunkBlocks] >> k) & 1u) != 0;
+    }
+
+    void mark(std::uint64_t block, int k) {
+        auto& chunk = chunks_[static_cast<std::size_t>(block / kChunkBlocks)];
+        if (!chunk) {
+            chunk = std::make_unique<Chunk>();
+        }
+        (*chunk)[block % kChunkBlocks] |= std::uint64_t{1} << k;
+    }
+
+  private:
+    static constexpr std::uint64_t kChunkBlocks = 4096;
+    static constexpr std::uint64_t kMostBlocks = std::uint64_t{1} << 28;
+    using Chunk = std::array<std::uint64_t, kChunkBlocks>;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+};
+
+}  // namespace qvx::jpeg
