@@ -298,8 +298,8 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
 
     const SignatureMatcher matcher(table);
     Collector collector(kind, firstItemIndex, sink, hooks.earlier);
-    collector.onIncomplete(
-        [&source](FinishedPicture& picture) { reassembleIfBroken(picture, sectorReader(source)); });
+    Reassembler reassembler(sectorReader(source, range.start, range.end));
+    collector.onIncomplete([&](FinishedPicture& picture) { reassembler.reassemble(picture); });
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 

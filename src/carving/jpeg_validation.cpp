@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,13 @@ constexpr std::uint8_t kRestartInterval = 0xDD;
 constexpr std::uint8_t kBaselineFrame = 0xC0;
 constexpr std::uint8_t kExtendedFrame = 0xC1;
 constexpr std::uint8_t kProgressiveFrame = 0xC2;
+
+// A join continues the picture when the MCUs after it lie no further from the row above them
+// than kJumpFactor times the picture's typical row-to-row distance (plus a little, for
+// pictures of even tone), judged once kRowsToCompare rows lie before it.
+constexpr std::int64_t kJumpFactor = 2;
+constexpr std::int64_t kJumpSlack = 2;
+constexpr std::size_t kRowsToCompare = 2;
 
 // Frames whose scans this walk does not decode: lossless, hierarchical, arithmetic coding.
 constexpr bool isOtherFrame(std::uint8_t marker) {
@@ -57,7 +65,7 @@ struct ScanBand {
 
 class JpegDecodeWalk {
   public:
-    explicit JpegDecodeWalk(ByteSpan bytes) : bytes_(bytes) {}
+    JpegDecodeWalk(ByteSpan bytes, JpegDcTrail* trail) : bytes_(bytes), trail_(trail) {}
 
     JpegValidation run() {
         if (u8(bytes_, 0) != kMarkerStart || u8(bytes_, 1) != kStartOfImage) {
@@ -298,6 +306,16 @@ class JpegDecodeWalk {
         BitReader reader(bytes_, pos);
         int nextRestart = 0;
         eobRun_ = 0;
+        // The first scan that codes DC levels leaves the trail.
+        JpegDcTrail* trail = nullptr;
+        if (trail_ != nullptr && !trailTaken_ && band_.ss == 0 && band_.ah == 0) {
+            trail = trail_;
+            trailTaken_ = true;
+            *trail = {};
+            trail->restartInterval = restartInterval_;
+            trail->mcusPerLine =
+                scanCount_ == 1 ? scan_[0].frame->blocksPerLine : ceilDiv(frameWidth_, 8u * maxH_);
+        }
         for (std::uint64_t mcu = 0; mcu < mcus; ++mcu) {
             if (restartInterval_ != 0 && mcu != 0 && mcu % restartInterval_ == 0) {
                 if (!reader.alignToByte()) {
@@ -317,12 +335,17 @@ class JpegDecodeWalk {
                 }
                 eobRun_ = 0;
             }
+            const std::size_t mcuStart = reader.failingByte();
             for (std::size_t i = 0; i < scanCount_; ++i) {
                 ScanComponent& c = scan_[i];
                 const int blocks = scanCount_ == 1 ? 1 : c.frame->h * c.frame->v;
                 for (int b = 0; b < blocks; ++b) {
                     if (!decodeBlock(reader, c, c.frame->firstBlock + mcu)) {
                         return std::nullopt;
+                    }
+                    if (trail != nullptr && i == 0 && b == 0) {
+                        trail->levels.push_back(c.dcLevel);
+                        trail->offsets.push_back(mcuStart);
                     }
                 }
             }
@@ -549,12 +572,51 @@ class JpegDecodeWalk {
     int scans_ = 0;
     bool scanReached_ = false;
     Stop stop_;
+    JpegDcTrail* trail_ = nullptr;
+    bool trailTaken_ = false;
 };
 
 }  // namespace
 
-JpegValidation validateJpeg(ByteSpan bytes) {
-    return JpegDecodeWalk(bytes).run();
+JpegValidation validateJpeg(ByteSpan bytes, JpegDcTrail* trail) {
+    return JpegDecodeWalk(bytes, trail).run();
+}
+
+bool continuesAcrossJoin(const JpegDcTrail& trail, std::size_t join) {
+    const std::size_t perLine = static_cast<std::size_t>(trail.mcusPerLine);
+    const std::vector<std::int32_t>& level = trail.levels;
+    const auto first = static_cast<std::size_t>(
+        std::lower_bound(trail.offsets.begin(), trail.offsets.end(), join) - trail.offsets.begin());
+    const std::size_t rowsBefore = perLine == 0 ? 0 : first / perLine;
+    if (rowsBefore < kRowsToCompare + 1 || first >= level.size()) {
+        return true;  // too little of the picture on one side to tell
+    }
+    const auto jump = [&](std::size_t mcu) {
+        return std::abs(std::int64_t{level[mcu]} - level[mcu - perLine]);
+    };
+    // How far each row of the picture before the join lies from the row above it.
+    std::vector<std::int64_t> rowJumps;
+    for (std::size_t row = 1; row < rowsBefore; ++row) {
+        std::int64_t sum = 0;
+        for (std::size_t mcu = row * perLine; mcu < (row + 1) * perLine; ++mcu) {
+            sum += jump(mcu);
+        }
+        rowJumps.push_back(sum / static_cast<std::int64_t>(perLine));
+    }
+    std::nth_element(rowJumps.begin(), rowJumps.begin() + static_cast<long>(rowJumps.size() / 2),
+                     rowJumps.end());
+    const std::int64_t typical = rowJumps[rowJumps.size() / 2];
+    // The MCUs after the join against the ones above them: a row's worth, or what there is.
+    const std::size_t last = std::min(level.size(), first + perLine);
+    std::int64_t sum = 0;
+    for (std::size_t mcu = first; mcu < last; ++mcu) {
+        sum += jump(mcu);
+    }
+    const auto count = static_cast<std::int64_t>(last - first);
+    if (count < static_cast<std::int64_t>((perLine + 3) / 4)) {
+        return true;
+    }
+    return sum <= count * (kJumpFactor * typical + kJumpSlack);
 }
 
 }  // namespace qvx

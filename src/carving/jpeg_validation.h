@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "core/bytes.h"
 
@@ -28,6 +30,22 @@ struct JpegValidation {
     bool decoded = false;
 };
 
-JpegValidation validateJpeg(ByteSpan bytes);
+// The DC level of the first block of every MCU of the picture's first scan that codes DC
+// levels, and where each MCU's data starts: how the picture's content runs from row to row.
+struct JpegDcTrail {
+    std::uint32_t restartInterval = 0;  // MCUs between restart markers in that scan; 0: none
+    std::uint64_t mcusPerLine = 0;
+    std::vector<std::int32_t> levels;
+    std::vector<std::size_t> offsets;
+};
+
+// `trail`, when given, receives the trail of what decoded.
+JpegValidation validateJpeg(ByteSpan bytes, JpegDcTrail* trail = nullptr);
+
+// Whether the MCUs whose data starts at or after byte `join` continue the rows above them as
+// the picture's rows before the join continue each other. A join into another picture's data
+// coded with the same tables decodes as well as the true continuation; only the content tells
+// them apart. True when too little lies on either side to tell.
+bool continuesAcrossJoin(const JpegDcTrail& trail, std::size_t join);
 
 }  // namespace qvx

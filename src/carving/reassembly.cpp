@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "carving/continuation_candidates.h"
 #include "carving/jpeg_validation.h"
-#include "carving/picture_end.h"
-#include "carving/picture_format.h"
 
 namespace qvx {
 
@@ -14,101 +13,211 @@ constexpr std::uint64_t sectorsFor(std::uint64_t bytes) {
     return (bytes + kSectorSize - 1) / kSectorSize;
 }
 
-// The sector after each of the whole pictures that lie one after another from sector `from`
-// (at most limits.followingPictures of them, none reaching past the gap's limit).
-std::vector<std::uint64_t> endsOfFollowingPictures(std::uint64_t from, std::uint64_t gapEnd,
-                                                   const SectorReader& read,
-                                                   const ReassemblyLimits& limits) {
-    std::vector<std::uint64_t> ends;
-    std::uint64_t sector = from;
-    while (ends.size() < limits.followingPictures && sector < gapEnd) {
-        std::optional<std::uint64_t> end;
-        // Read a little first and more while the picture runs on: most pictures are small.
-        for (std::uint64_t count = 64; !end; count *= 2) {
-            count = std::min(count, gapEnd - sector);
-            const std::vector<std::byte> bytes = read(sector, static_cast<std::size_t>(count));
-            if (formatOfBytes(bytes) == PictureFormat::Unknown) {
-                return ends;
-            }
-            const StructureWalk walk = walkStructure(formatOfBytes(bytes), bytes);
-            if (walk.end) {
-                end = sector + sectorsFor(*walk.end);
-            } else if (walk.valid < bytes.size() || bytes.size() < count * kSectorSize ||
-                       sector + count >= gapEnd) {
-                return ends;  // broken, or runs past what may be searched
-            }
-        }
-        ends.push_back(*end);
-        sector = *end;
-    }
-    return ends;
-}
+struct Piece {
+    std::uint64_t first = 0;
+    std::uint64_t sectors = 0;
+};
 
-// Where the continuation of a picture whose first piece ends before sector `breakSector` may
-// start: right after each of the whole pictures that follow, then at every sector that the
-// pass collected into this picture after the break (up to `collectedEnd`, where the next
-// picture starts). Sectors inside other pictures are never tried: their scans decode with
-// tables like this picture's for a long way, and would cost a full decode each.
-std::vector<std::uint64_t> continuationCandidates(std::uint64_t breakSector,
-                                                  std::uint64_t collectedEnd,
-                                                  const std::vector<std::uint64_t>& wholeEnds,
-                                                  const ReassemblyLimits& limits) {
-    std::vector<std::uint64_t> candidates;
-    for (const std::uint64_t end : wholeEnds) {
-        if (end > breakSector && candidates.size() < limits.candidatesPerBreak) {
-            candidates.push_back(end);
-        }
-    }
-    for (std::uint64_t sector = breakSector + 1;
-         sector < collectedEnd && sector <= breakSector + limits.maxGapSectors &&
-         candidates.size() < limits.candidatesPerBreak;
-         ++sector) {
-        candidates.push_back(sector);
-    }
-    return candidates;
-}
+// A picture being put together from pieces, depth first: at each break every candidate that
+// decodes on for the minimum is followed, until one chain decodes to the picture's end.
+class ChainSearch {
+  public:
+    ChainSearch(const SectorReader& read, const BlockGrid& grid, const ReassemblyLimits& limits,
+                std::function<bool(std::uint64_t)> taken)
+        : read_(read), grid_(grid), limits_(limits), taken_(std::move(taken)) {}
 
-// The picture's first `prefix` bytes followed by the sectors from `continuation`, decoded as
-// far as they go; reads more while decoding runs on to the end of what was read.
-std::optional<JoinedPicture> tryJoin(ByteSpan prefix, std::uint64_t firstSector,
-                                     std::uint64_t continuation, const SectorReader& read,
-                                     const ReassemblyLimits& limits) {
-    std::size_t count = sectorsFor(limits.minJoinBytes) + 1;
-    const std::size_t most =
-        (limits.maxPictureBytes - std::min(limits.maxPictureBytes, prefix.size())) / kSectorSize;
-    std::vector<std::byte> joined(prefix.begin(), prefix.end());
-    while (true) {
-        count = std::min(count, most);
-        const std::vector<std::byte> more = read(continuation, count);
-        joined.resize(prefix.size());
-        joined.insert(joined.end(), more.begin(), more.end());
-        const JpegValidation v = validateJpeg(joined);
-        if (v.ended) {
-            joined.resize(prefix.size() + sectorsFor(v.valid - prefix.size()) * kSectorSize);
-            return JoinedPicture{
-                std::move(joined),
-                v.valid,
-                {{firstSector, prefix.size()}, {continuation, v.valid - prefix.size()}}};
-        }
-        const bool ranOn = v.valid == joined.size() && more.size() == count * kSectorSize;
-        if (!ranOn || v.valid < prefix.size() + std::min(limits.minJoinBytes, more.size()) ||
-            count == most) {
+    std::optional<JoinedPicture> run(ByteSpan collected, std::uint64_t firstSector) {
+        bytes_.assign(collected.begin(), collected.end());
+        pieces_ = {{firstSector, collected.size() / kSectorSize}};
+        bytes_.resize(pieces_[0].sectors * kSectorSize);
+        JpegDcTrail trail;
+        const JpegValidation first = validateJpeg(bytes_, &trail);
+        if (!first.decoded || first.ended || first.valid < kSectorSize) {
             return std::nullopt;
         }
-        count *= 2;
+        // Without restart markers, only the count of all MCUs checks a chain, and a chain that
+        // wanders into the pieces of another picture coded with the same tables can meet it
+        // by chance when many joins are tried: such a picture is joined from two pieces only.
+        maxPieces_ = trail.restartInterval != 0 ? limits_.maxPieces
+                                                : std::min<std::size_t>(2, limits_.maxPieces);
+        const auto length = grow(first);
+        if (!length) {
+            return std::nullopt;
+        }
+        JoinedPicture joined;
+        joined.length = *length;
+        std::size_t offset = 0;
+        for (const Piece& piece : pieces_) {
+            const std::size_t bytes =
+                std::min<std::size_t>(piece.sectors * kSectorSize, *length - offset);
+            joined.pieces.push_back({piece.first, bytes});
+            offset += bytes;
+        }
+        bytes_.resize(static_cast<std::size_t>(sectorsFor(*length)) * kSectorSize);
+        joined.bytes = std::move(bytes_);
+        return joined;
     }
-}
+
+  private:
+    // Whether `sector` is in one of the chain's pieces, or taken by another picture.
+    bool unavailable(std::uint64_t sector) const {
+        for (const Piece& piece : pieces_) {
+            if (sector >= piece.first && sector < piece.first + piece.sectors) {
+                return true;
+            }
+        }
+        return taken_ && taken_(sector);
+    }
+
+    // Whether the picture's content runs on across every join of the chain (checked again
+    // when the chain is complete: a join made early had few rows after it to judge by).
+    bool joinsContinue() const {
+        if (pieces_.size() < 2) {
+            return true;
+        }
+        JpegDcTrail trail;
+        (void)validateJpeg(bytes_, &trail);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i + 1 < pieces_.size(); ++i) {
+            offset += pieces_[i].sectors * kSectorSize;
+            if (!continuesAcrossJoin(trail, offset)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads on after the last piece while its sectors are free: twice what it holds, at least
+    // a few sectors. False when nothing more could be read.
+    bool extendLastPiece() {
+        Piece& last = pieces_.back();
+        const std::uint64_t next = last.first + last.sectors;
+        const std::size_t room =
+            (limits_.maxPictureBytes - std::min(limits_.maxPictureBytes, bytes_.size())) /
+            kSectorSize;
+        std::uint64_t count =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(last.sectors, 16), room);
+        std::uint64_t free = 0;
+        while (free < count && !unavailable(next + free)) {
+            ++free;
+        }
+        if (free == 0) {
+            return false;
+        }
+        const std::vector<std::byte> more = read_(next, static_cast<std::size_t>(free));
+        if (more.empty()) {
+            return false;
+        }
+        bytes_.insert(bytes_.end(), more.begin(), more.end());
+        last.sectors += more.size() / kSectorSize;
+        return true;
+    }
+
+    // From the chain as it stands (decoding it gave `v`): the length of the picture when a
+    // chain of further pieces decodes to its end.
+    std::optional<std::size_t> grow(JpegValidation v) {
+        while (!v.ended && v.valid >= bytes_.size() && extendLastPiece()) {
+            v = validateJpeg(bytes_);
+        }
+        if (v.ended) {
+            return joinsContinue() ? std::optional<std::size_t>(v.valid) : std::nullopt;
+        }
+        if (!v.decoded || pieces_.size() >= maxPieces_) {
+            return std::nullopt;
+        }
+        const Piece last = pieces_.back();
+        const std::size_t lastOffset = bytes_.size() - last.sectors * kSectorSize;
+        if (v.valid < lastOffset) {
+            return std::nullopt;  // the failure lies in an earlier piece
+        }
+        const std::uint64_t failedIn =
+            last.first +
+            std::min<std::uint64_t>((v.valid - lastOffset) / kSectorSize, last.sectors);
+        const std::uint64_t boundary = grid_.blockStart(failedIn);
+        const std::uint64_t earliest =
+            boundary -
+            std::min<std::uint64_t>(boundary - last.first, limits_.breakBlocksBack * grid_.sectors);
+        const std::vector<std::byte> chainBytes = bytes_;
+        // What follows the earliest break may be another file's: a candidate like any sector.
+        const std::uint64_t kept = earliest - last.first;
+        pieces_.back().sectors = kept;
+        const Candidates all =
+            continuationCandidates({earliest, pieces_.front().first,
+                                    [this](std::uint64_t sector) { return unavailable(sector); }},
+                                   read_, grid_, limits_);
+        for (std::size_t back = 0; back <= limits_.breakBlocksBack; ++back) {
+            const std::uint64_t breakSector = boundary - back * grid_.sectors;
+            if (breakSector <= last.first || breakSector < earliest) {
+                break;
+            }
+            const std::size_t keep = lastOffset + (breakSector - last.first) * kSectorSize;
+            for (const std::uint64_t candidate : candidatesInOrder(all, breakSector, limits_)) {
+                if (++tries_ > limits_.triesPerPicture) {
+                    return std::nullopt;
+                }
+                if (auto length = tryJoin(chainBytes, keep, breakSector, candidate)) {
+                    return length;
+                }
+                bytes_ = chainBytes;
+                pieces_.back().sectors = kept;
+            }
+        }
+        pieces_.back() = last;
+        return std::nullopt;
+    }
+
+    // The chain cut at `breakSector` (its first `keep` bytes) and continued at `candidate`:
+    // followed when it decodes on for the minimum.
+    std::optional<std::size_t> tryJoin(const std::vector<std::byte>& chainBytes, std::size_t keep,
+                                       std::uint64_t breakSector, std::uint64_t candidate) {
+        const std::size_t count = static_cast<std::size_t>(sectorsFor(limits_.minJoinBytes) + 1);
+        std::uint64_t free = 0;
+        while (free < count && !unavailable(candidate + free)) {
+            ++free;
+        }
+        const std::vector<std::byte> more = read_(candidate, static_cast<std::size_t>(free));
+        if (more.empty()) {
+            return std::nullopt;
+        }
+        bytes_.assign(chainBytes.begin(), chainBytes.begin() + static_cast<long>(keep));
+        bytes_.insert(bytes_.end(), more.begin(), more.end());
+        JpegDcTrail trail;
+        const JpegValidation v = validateJpeg(bytes_, &trail);
+        const bool decodesOn = v.valid >= keep + std::min(limits_.minJoinBytes, more.size());
+        if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail, keep)) {
+            return std::nullopt;
+        }
+        pieces_.back().sectors = breakSector - pieces_.back().first;
+        pieces_.push_back({candidate, more.size() / kSectorSize});
+        if (auto length = grow(v)) {
+            return length;
+        }
+        pieces_.pop_back();
+        return std::nullopt;
+    }
+
+    const SectorReader& read_;
+    const BlockGrid& grid_;
+    const ReassemblyLimits& limits_;
+    std::function<bool(std::uint64_t)> taken_;
+    std::vector<std::byte> bytes_;
+    std::vector<Piece> pieces_;
+    std::size_t tries_ = 0;
+    std::size_t maxPieces_ = 2;
+};
 
 }  // namespace
 
-SectorReader sectorReader(SectorSource& source) {
-    return [&source](std::uint64_t first, std::size_t count) {
-        const std::uint64_t size = source.sectorCount();
-        if (size != 0) {
-            count = first >= size
-                        ? 0
-                        : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - first));
+SectorReader sectorReader(SectorSource& source, std::uint64_t rangeStart, std::uint64_t rangeEnd) {
+    return [&source, rangeStart, rangeEnd](std::uint64_t first, std::size_t count) {
+        std::uint64_t end = rangeEnd;
+        if (const std::uint64_t size = source.sectorCount(); size != 0) {
+            end = std::min(end, size);
         }
+        if (first < rangeStart || first >= end) {
+            return std::vector<std::byte>{};
+        }
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - first));
         std::vector<std::byte> bytes(count * kSectorSize);
         if (count > 0) {
             (void)source.readSectors(first, static_cast<std::uint32_t>(count), bytes);
@@ -117,37 +226,60 @@ SectorReader sectorReader(SectorSource& source) {
     };
 }
 
-std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t firstSector,
-                                               const SectorReader& read,
-                                               const ReassemblyLimits& limits) {
-    const JpegValidation first = validateJpeg(collected);
-    if (!first.decoded || first.ended || first.valid < kSectorSize) {
-        return std::nullopt;
-    }
-    const std::uint64_t failedIn = first.valid / kSectorSize;  // sectors before the failing one
-    const std::uint64_t wholeFrom = firstSector + collected.size() / kSectorSize;
-    const std::vector<std::uint64_t> wholeEnds = endsOfFollowingPictures(
-        wholeFrom, firstSector + failedIn + limits.maxGapSectors, read, limits);
-    for (std::uint64_t back = 0; back <= limits.breakSectorsBack && back < failedIn; ++back) {
-        const std::uint64_t pieceSectors = failedIn - back;
-        const ByteSpan prefix = collected.first(pieceSectors * kSectorSize);
-        for (const std::uint64_t candidate :
-             continuationCandidates(firstSector + pieceSectors, wholeFrom, wholeEnds, limits)) {
-            if (auto joined = tryJoin(prefix, firstSector, candidate, read, limits)) {
-                return joined;
-            }
-        }
-    }
-    return std::nullopt;
+Reassembler::Reassembler(SectorReader read, BlockGrid grid, const ReassemblyLimits& limits)
+    : read_(std::move(read)), grid_(grid), limits_(limits) {}
+
+void Reassembler::excludeSectors(std::function<bool(std::uint64_t)> excluded) {
+    excluded_ = std::move(excluded);
 }
 
-bool reassembleIfBroken(FinishedPicture& picture, const SectorReader& read,
-                        const ReassemblyLimits& limits) {
+void Reassembler::claim(std::uint64_t first, std::uint64_t count) {
+    if (count > 0) {
+        claims_[first] = std::max(claims_[first], first + count);
+    }
+}
+
+bool Reassembler::claimed(std::uint64_t sector) const {
+    auto after = claims_.upper_bound(sector);
+    if (after == claims_.begin()) {
+        return false;
+    }
+    --after;
+    return sector < after->second;
+}
+
+std::uint64_t Reassembler::firstClaimed(std::uint64_t from, std::uint64_t to) const {
+    if (claimed(from)) {
+        return from;
+    }
+    const auto next = claims_.lower_bound(from);
+    return next == claims_.end() ? to : std::min(to, next->first);
+}
+
+std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t firstSector) {
+    // Sectors another picture took are not this one's, though the pass collected them.
+    const std::uint64_t own =
+        firstClaimed(firstSector, firstSector + collected.size() / kSectorSize) - firstSector;
+    ChainSearch search(read_, grid_, limits_, [this](std::uint64_t sector) {
+        return claimed(sector) || (excluded_ && excluded_(sector));
+    });
+    auto joined = search.run(collected.first(own * kSectorSize), firstSector);
+    if (joined) {
+        for (const PicturePiece& piece : joined->pieces) {
+            claim(piece.firstSector, sectorsFor(piece.length));
+        }
+    }
+    return joined;
+}
+
+bool Reassembler::reassemble(FinishedPicture& picture) {
     if (picture.complete) {
         return false;
     }
-    auto joined = joinJpegAcrossGap(picture.bytes, picture.firstSector, read, limits);
+    auto joined = join(picture.bytes, picture.firstSector);
     if (!joined) {
+        // Its valid first piece is its own all the same.
+        claim(picture.firstSector, picture.length.value_or(0) / kSectorSize);
         return false;
     }
     picture.bytes = std::move(joined->bytes);
@@ -155,6 +287,12 @@ bool reassembleIfBroken(FinishedPicture& picture, const SectorReader& read,
     picture.pieces = std::move(joined->pieces);
     picture.complete = true;
     return true;
+}
+
+std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t firstSector,
+                                               const SectorReader& read,
+                                               const ReassemblyLimits& limits) {
+    return Reassembler(read, {}, limits).join(collected, firstSector);
 }
 
 }  // namespace qvx

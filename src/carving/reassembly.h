@@ -1,19 +1,25 @@
-// Joining a JPEG that a carving pass found broken at a sector boundary with its continuation
-// further on the disk (bifragment gap carving).
+// Joining a JPEG that a carving pass found broken at a block boundary with the pieces that
+// continue it elsewhere on the disk.
 //
-// A picture written into a full card often lies in two pieces with something else between
-// them: another whole picture, data of a deleted file, zeros. The pass collects the first
-// piece and cuts it where decoding fails. Here the continuation is looked for after that
-// break: first right after each of the next whole pictures, then at every sector the pass
-// collected into the picture after the break, up to a distance. A join is accepted only when the
-// picture decodes through it for a minimum number of bytes and then decodes to its end marker;
-// otherwise the picture stays as the pass left it, cut and incomplete. The work per break is
-// bounded by the limits below.
+// A picture written into a full or long-used card often lies in pieces with something else
+// between them: another whole picture, data of a deleted file, zeros, another picture's
+// pieces, a file system's own blocks. The pass collects the first piece and cuts it where
+// decoding fails. Here the continuation is looked for from the block where decoding failed
+// (or a few blocks before it: decoding can run on a little way into bytes that are not the
+// picture's): first right after each whole picture that follows, then at every block that may
+// hold picture data, nearest first, after the break and before the picture's first sector
+// (pieces stored in reverse order). A join is followed when the picture decodes through it for
+// a minimum number of bytes; where decoding fails again, the next piece is looked for the same
+// way, so pieces of two pictures that alternate are taken one after another. The picture is
+// joined only when its decoding reaches its end marker through all the pieces; otherwise it
+// stays as the pass left it, cut and incomplete. The work per picture is bounded by the limits
+// below.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,47 +31,90 @@ namespace qvx {
 
 // How much searching one broken picture may cost; the one place these bounds are set.
 struct ReassemblyLimits {
-    // Sector boundaries before the one where decoding failed that may be the real break
-    // (decoding can run on a little way into bytes that are not the picture's).
-    std::size_t breakSectorsBack = 2;
-    // Whole pictures after the break whose ends are tried as continuations first.
-    std::size_t followingPictures = 2;
-    // Continuations tried per break, and how far (sectors) past the break they may start
-    // (the whole pictures searched for their ends included).
+    // Block boundaries before the one where decoding failed that may be the real break.
+    std::size_t breakBlocksBack = 2;
+    // Continuations tried per break (blocks that may hold picture data, each decoded), and how
+    // far (sectors) they are looked for: after the break, and before the picture's start.
     std::size_t candidatesPerBreak = 64;
-    std::uint64_t maxGapSectors = 16384;
-    // Bytes the picture must decode through past the join before the rest is read.
+    std::uint64_t searchSectors = 4096;
+    // Bytes the picture must decode through past a join before the join is followed.
     std::size_t minJoinBytes = 1024;
+    // Pieces one picture may be joined from, and joins tried for one picture in all.
+    std::size_t maxPieces = 16;
+    std::size_t triesPerPicture = 1024;
     // The largest joined picture read.
     std::size_t maxPictureBytes = std::size_t{32} << 20;
 };
 
 inline constexpr ReassemblyLimits kReassemblyLimits{};
 
+// The blocks a file's pieces are stored in: single sectors, or the clusters of the file
+// system the range belongs to (`sectors` per block, the first at sector `origin`).
+struct BlockGrid {
+    std::uint64_t origin = 0;
+    std::uint64_t sectors = 1;
+
+    bool startsBlock(std::uint64_t sector) const {
+        return sector >= origin && (sector - origin) % sectors == 0;
+    }
+    // The first sector of the block that holds `sector` (itself before the first block).
+    std::uint64_t blockStart(std::uint64_t sector) const {
+        return sector < origin ? sector : sector - (sector - origin) % sectors;
+    }
+};
+
 // Reads `count` sectors from sector `first` of the source; fewer bytes (or none) where the
-// source ends or cannot be read.
+// range searched or the source ends.
 using SectorReader = std::function<std::vector<std::byte>(std::uint64_t first, std::size_t count)>;
 
-// A reader over `source`, cut at its end when it knows its size; sectors that cannot be read
-// come back as zeros (where decoding then stops).
-SectorReader sectorReader(SectorSource& source);
+// A reader over the sectors [rangeStart, rangeEnd) of `source` (cut at its end when it knows
+// its size): a continuation is never looked for outside the range the user chose. Sectors
+// that cannot be read come back as zeros (where decoding then stops).
+SectorReader sectorReader(SectorSource& source, std::uint64_t rangeStart = 0,
+                          std::uint64_t rangeEnd = UINT64_MAX);
 
 struct JoinedPicture {
-    std::vector<std::byte> bytes;  // both pieces' sectors, the second up to the end marker's
+    std::vector<std::byte> bytes;  // the pieces' sectors, the last up to the end marker's
     std::size_t length = 0;        // up to and including the end marker
     std::vector<PicturePiece> pieces;
 };
 
-// The JPEG whose collected sectors start at sector `firstSector` and hold `collected` (whole
-// sectors, as the pass gathered them), joined with its continuation; nothing when no
-// continuation is proved by decoding, or when the picture is whole or not a decodable JPEG.
+// Joins the broken pictures of one pass. Sectors that a joined picture took, and the valid
+// first pieces of pictures it could not complete, are claimed: no later picture takes them.
+class Reassembler {
+  public:
+    explicit Reassembler(SectorReader read, BlockGrid grid = {},
+                         const ReassemblyLimits& limits = kReassemblyLimits);
+
+    // Sectors that are never a continuation (those of files a live file system owns).
+    void excludeSectors(std::function<bool(std::uint64_t sector)> excluded);
+
+    // The JPEG whose collected sectors start at sector `firstSector` and hold `collected`
+    // (whole sectors, as the pass gathered them), joined with its continuations; nothing when
+    // no chain of pieces is proved by decoding to its end, or when the picture is whole or not
+    // a decodable JPEG.
+    std::optional<JoinedPicture> join(ByteSpan collected, std::uint64_t firstSector);
+
+    // Replaces an incomplete JPEG by its join when one is proved: bytes, length and pieces,
+    // and marks it complete. Other pictures are left as they are. True when it joined.
+    bool reassemble(FinishedPicture& picture);
+
+  private:
+    void claim(std::uint64_t first, std::uint64_t count);
+    bool claimed(std::uint64_t sector) const;
+    // The first claimed sector in [from, to), or `to`.
+    std::uint64_t firstClaimed(std::uint64_t from, std::uint64_t to) const;
+
+    SectorReader read_;
+    BlockGrid grid_;
+    ReassemblyLimits limits_;
+    std::function<bool(std::uint64_t)> excluded_;
+    std::map<std::uint64_t, std::uint64_t> claims_;  // first sector -> end
+};
+
+// One picture joined on its own (no claims of others), as a pass over sectors would.
 std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t firstSector,
                                                const SectorReader& read,
                                                const ReassemblyLimits& limits = kReassemblyLimits);
-
-// Replaces an incomplete JPEG by its join when one is proved: bytes, length and pieces, and
-// marks it complete. Other pictures are left as they are. True when it joined.
-bool reassembleIfBroken(FinishedPicture& picture, const SectorReader& read,
-                        const ReassemblyLimits& limits = kReassemblyLimits);
 
 }  // namespace qvx

@@ -9,65 +9,22 @@
 #include <gtest/gtest.h>
 
 #include "carving/carving_pass.h"
-#include "carving_fixtures.h"
 #include "core/memory_sector_source.h"
 #include "jpeg_fixture_files.h"
+#include "reassembly_fixtures.h"
 
 namespace qvx {
 namespace {
 
+using test::Bytes;
+using test::carve;
+using test::DiskLayout;
 using test::Filler;
 using test::fillerBytes;
 using test::jpegFixture;
-using Bytes = std::vector<std::byte>;
-
-// A disk laid out part by part, each part starting at a sector boundary.
-class DiskLayout {
-  public:
-    // Adds `bytes` at the next sector boundary; returns its first sector.
-    std::uint64_t add(const Bytes& bytes) {
-        const std::uint64_t first = disk_.size() / kSectorSize;
-        disk_.insert(disk_.end(), bytes.begin(), bytes.end());
-        disk_.resize((disk_.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
-        return first;
-    }
-    const Bytes& bytes() const { return disk_; }
-
-  private:
-    Bytes disk_;
-};
-
-std::vector<FinishedPicture> carve(const Bytes& disk, bool thorough) {
-    SignatureTable general;
-    SignatureTable thoroughTable;
-    EXPECT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, general));
-    EXPECT_TRUE(loadSignatureTableBesideExecutable(kThoroughTableFile, thoroughTable));
-    MemorySectorSource source(disk);
-    test::RecordingSink sink;
-    runPictureSearch(source, {0, disk.size() / kSectorSize}, general,
-                     thorough ? &thoroughTable : nullptr, sink, silentObserver());
-    return std::move(sink.pictures);
-}
-
-Bytes kept(const FinishedPicture& picture) {
-    const std::size_t length = std::min(picture.length.value_or(0), picture.bytes.size());
-    return Bytes(picture.bytes.begin(), picture.bytes.begin() + static_cast<long>(length));
-}
-
-const FinishedPicture* pictureAt(const std::vector<FinishedPicture>& pictures,
-                                 std::uint64_t sector) {
-    for (const auto& picture : pictures) {
-        if (picture.firstSector == sector) {
-            return &picture;
-        }
-    }
-    return nullptr;
-}
-
-Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
-    return Bytes(bytes.begin() + static_cast<long>(from),
-                 bytes.begin() + static_cast<long>(std::min(to, bytes.size())));
-}
+using test::kept;
+using test::pictureAt;
+using test::slice;
 
 struct GapCase {
     const char* picture;
@@ -134,8 +91,7 @@ TEST(Reassembly, JpegSplitAroundAGapIsJoinedByteForByte) {
 }
 
 // No continuation of the picture lies within reach: it stays cut where decoding fails and
-// incomplete, however much of another picture's data follows. Pieces in reverse order on the
-// disk are not searched for backwards (yet): the first piece stays incomplete too.
+// incomplete, however much of another picture's data follows.
 TEST(Reassembly, PictureWithoutItsContinuationStaysIncomplete) {
     const Bytes a = jpegFixture("baseline_420.jpg");
     const Bytes b = jpegFixture("baseline_restart.jpg");
@@ -157,7 +113,6 @@ TEST(Reassembly, PictureWithoutItsContinuationStaysIncomplete) {
          {fillerBytes(Filler::Zeros, 3 * kSectorSize, 0),
           slice(a, cut + 2 * kSectorSize, a.size())},
          "zeros, then its end without the sectors between"},
-        {{slice(a, cut, a.size()), other}, {}, "its second piece before it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,7 +145,7 @@ TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     MemorySectorSource source(layout.bytes());
     const Bytes& collected = layout.bytes();  // no signature after the first: all of it
     ReassemblyLimits near = kReassemblyLimits;
-    near.candidatesPerBreak = 8;
+    near.searchSectors = 8;
     EXPECT_FALSE(joinJpegAcrossGap(collected, first, sectorReader(source), near));
     const auto joined = joinJpegAcrossGap(collected, first, sectorReader(source));
     ASSERT_TRUE(joined);

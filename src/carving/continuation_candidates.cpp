@@ -1,0 +1,184 @@
+#include "carving/continuation_candidates.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "carving/jpeg_markers.h"
+#include "carving/jpeg_validation.h"
+#include "carving/picture_end.h"
+#include "carving/picture_format.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr std::uint64_t sectorsFor(std::uint64_t bytes) {
+    return (bytes + kSectorSize - 1) / kSectorSize;
+}
+
+bool repeatsOneValue(ByteSpan bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [&](std::byte b) { return b == bytes[0]; });
+}
+
+// Markers that stand inside a picture after its first scan began: restart markers, fill, the
+// tables and scan headers between the scans of a progressive picture, its end.
+bool markerWithinPicture(std::uint8_t next) {
+    return next == 0x00 || next == 0xFF || jpeg::isRestartMarker(next) || next == 0xC4 ||
+           next == 0xDA || next == 0xDB || next == 0xDD;
+}
+
+// Pictures walked per searched stretch: each costs a decode of its first piece.
+constexpr std::size_t kPicturesWalked = 4;
+
+// The sectors of one searched stretch (`bytes`, from sector `first`), sorted into candidates
+// and blocks after whole pictures; candidates in disk order.
+struct Sorted {
+    std::vector<std::uint64_t> afterWhole;
+    std::vector<std::uint64_t> candidates;
+};
+
+Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& search,
+                   const BlockGrid& grid) {
+    Sorted sorted;
+    const std::size_t sectors = bytes.size() / kSectorSize;
+    std::size_t walked = 0;
+    for (std::size_t j = 0; j < sectors;) {
+        const std::uint64_t sector = first + j;
+        const ByteSpan rest = bytes.subspan(j * kSectorSize);
+        const PictureFormat format = formatOfBytes(rest.first(kSectorSize));
+        if (format != PictureFormat::Unknown && walked < kPicturesWalked) {
+            ++walked;
+            // A picture that starts here: whole, its blocks are its own and the block after it
+            // is the likeliest continuation; broken, its first piece is its own (but for the
+            // blocks where its decoding may have run on past its break).
+            std::optional<std::uint64_t> end;
+            std::uint64_t own = 1;
+            if (format == PictureFormat::Jpeg) {
+                const JpegValidation v = validateJpeg(rest);
+                if (v.ended) {
+                    end = sectorsFor(v.valid);
+                } else {
+                    own = std::max<std::uint64_t>(1, v.valid / kSectorSize);
+                }
+            } else if (const StructureWalk walk = walkStructure(format, rest); walk.end) {
+                end = sectorsFor(*walk.end);
+            }
+            if (end) {
+                const std::uint64_t after = grid.blockStart(sector + *end - 1) +
+                                            (grid.startsBlock(sector + *end) ? 1 : grid.sectors);
+                sorted.afterWhole.push_back(after);
+                own = after - sector;
+            }
+            j += static_cast<std::size_t>(std::min<std::uint64_t>(own, sectors - j));
+            continue;
+        }
+        if (grid.startsBlock(sector) && !search.unavailable(sector) &&
+            mayContinueJpeg(rest.first(kSectorSize))) {
+            sorted.candidates.push_back(sector);
+        }
+        ++j;
+    }
+    return sorted;
+}
+
+}  // namespace
+
+bool mayContinueJpeg(ByteSpan sector) {
+    if (sector.empty() || repeatsOneValue(sector) || looksLikeBlockNumbers(sector)) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < sector.size(); ++i) {
+        if (u8(sector, i) != jpeg::kMarkerStart) {
+            continue;
+        }
+        const std::uint8_t next = u8(sector, i + 1);
+        if (next == jpeg::kEndOfImage) {
+            return true;  // what follows the end is not the picture's
+        }
+        if (!markerWithinPicture(next)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool looksLikeBlockNumbers(ByteSpan sector) {
+    // At least two numbers, each one more than the one before (a file's blocks allocated in a
+    // row) or at least larger, then nothing but zeros.
+    std::uint32_t previous = 0;
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + 4 <= sector.size(); at += 4) {
+        const std::uint32_t number = le32(sector, at);
+        if (number == 0) {
+            break;
+        }
+        if (count > 0 && number <= previous) {
+            return false;
+        }
+        previous = number;
+        ++count;
+    }
+    if (count < 2) {
+        return false;
+    }
+    return std::all_of(sector.begin() + static_cast<long>(at), sector.end(),
+                       [](std::byte b) { return b == std::byte{0}; });
+}
+
+Candidates continuationCandidates(const CandidateSearch& search, const SectorReader& read,
+                                  const BlockGrid& grid, const ReassemblyLimits& limits) {
+    Candidates all;
+    const std::size_t span = static_cast<std::size_t>(limits.searchSectors);
+    const std::vector<std::byte> after = read(search.forwardFrom, span);
+    Sorted forward = sortStretch(after, search.forwardFrom, search, grid);
+    all.afterWholePictures = std::move(forward.afterWhole);
+    all.forward = std::move(forward.candidates);
+
+    const std::uint64_t backFrom =
+        search.backwardTo - std::min(search.backwardTo, limits.searchSectors);
+    if (backFrom < search.backwardTo) {
+        const std::vector<std::byte> before =
+            read(backFrom, static_cast<std::size_t>(search.backwardTo - backFrom));
+        Sorted backward = sortStretch(before, backFrom, search, grid);
+        all.backward.assign(backward.candidates.rbegin(), backward.candidates.rend());
+        // The blocks after whole pictures found before the picture come first among them.
+        for (const std::uint64_t sector : backward.afterWhole) {
+            if (sector < search.backwardTo && !search.unavailable(sector)) {
+                all.backward.insert(all.backward.begin(), sector);
+            }
+        }
+    }
+    return all;
+}
+
+std::vector<std::uint64_t> candidatesInOrder(const Candidates& all, std::uint64_t breakSector,
+                                             const ReassemblyLimits& limits) {
+    std::vector<std::uint64_t> order;
+    const auto add = [&](std::uint64_t sector) {
+        if (order.size() < limits.candidatesPerBreak &&
+            std::find(order.begin(), order.end(), sector) == order.end()) {
+            order.push_back(sector);
+        }
+    };
+    for (const std::uint64_t sector : all.afterWholePictures) {
+        if (sector > breakSector) {
+            add(sector);
+        }
+    }
+    auto forward = std::find_if(all.forward.begin(), all.forward.end(),
+                                [&](std::uint64_t sector) { return sector > breakSector; });
+    auto backward = all.backward.begin();
+    while (order.size() < limits.candidatesPerBreak &&
+           (forward != all.forward.end() || backward != all.backward.end())) {
+        if (forward != all.forward.end()) {
+            add(*forward++);
+        }
+        if (backward != all.backward.end()) {
+            add(*backward++);
+        }
+    }
+    return order;
+}
+
+}  // namespace qvx

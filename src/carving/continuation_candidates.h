@@ -1,0 +1,49 @@
+// Where the next piece of a broken JPEG may start, best first.
+//
+// Only the first block of a piece is looked at here; decoding proves or refutes each one. A
+// block is not a candidate when it cannot be entropy-coded data: it repeats one value, holds a
+// marker that no scan contains (a picture's start, an application segment, a frame), or is a
+// block of ascending 32-bit block numbers (the indirect blocks ext2/3 store among a file's
+// data). Pictures that start in the searched sectors are walked: the block after each whole
+// one is the likeliest continuation (the gap holds another picture), and no block inside one
+// is a candidate.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "carving/reassembly.h"
+#include "core/bytes.h"
+
+namespace qvx {
+
+// Whether one sector (the first of a block) may begin a piece of a JPEG's entropy-coded data.
+bool mayContinueJpeg(ByteSpan sector);
+
+// Whether one sector is a run of ascending 32-bit block numbers followed by zeros, as a file
+// system's indirect block is.
+bool looksLikeBlockNumbers(ByteSpan sector);
+
+struct CandidateSearch {
+    std::uint64_t forwardFrom = 0;  // the earliest break: blocks after it are searched
+    std::uint64_t backwardTo = 0;   // the picture's first sector: blocks before it are searched
+    std::function<bool(std::uint64_t sector)> unavailable;  // claimed, or already in the chain
+};
+
+struct Candidates {
+    std::vector<std::uint64_t> afterWholePictures;  // forward, in disk order
+    std::vector<std::uint64_t> forward;             // nearest first
+    std::vector<std::uint64_t> backward;            // nearest first
+};
+
+Candidates continuationCandidates(const CandidateSearch& search, const SectorReader& read,
+                                  const BlockGrid& grid, const ReassemblyLimits& limits);
+
+// The candidates of a break at `breakSector` (not before search.forwardFrom) in the order they
+// are tried: after whole pictures, then forward and backward alternately by distance; at most
+// limits.candidatesPerBreak.
+std::vector<std::uint64_t> candidatesInOrder(const Candidates& all, std::uint64_t breakSector,
+                                             const ReassemblyLimits& limits);
+
+}  // namespace qvx

@@ -1,0 +1,150 @@
+// Pictures stored in three to ten pieces, in reverse order, and two pictures whose pieces
+// alternate: every picture comes back byte for byte or stays incomplete, and no picture the
+// search calls complete differs from one that was stored.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "jpeg_fixture_files.h"
+#include "reassembly_fixtures.h"
+
+namespace qvx {
+namespace {
+
+using test::Bytes;
+using test::Filler;
+using test::fillerBytes;
+using test::jpegFixture;
+using test::kept;
+using test::slice;
+
+// One part of a disk: sectors [from, to) of a picture (to = 0: up to its end), or filler.
+struct Part {
+    int picture = -1;  // index into the case's pictures; -1 for filler
+    std::size_t from = 0;
+    std::size_t to = 0;
+    Filler filler = Filler::Zeros;
+    std::size_t fillerSectors = 0;
+};
+
+Part piece(int picture, std::size_t from, std::size_t to = 0) {
+    return {picture, from, to, Filler::Zeros, 0};
+}
+Part gap(Filler filler, std::size_t sectors) {
+    return {-1, 0, 0, filler, sectors};
+}
+Part whole(int picture) {
+    return piece(picture, 0);
+}
+
+// Pictures `a` and `b` cut into `count` pieces each, stored alternately: a1 b1 a2 b2 ...
+std::vector<Part> interleaved(int a, int b, std::size_t aSectors, std::size_t bSectors,
+                              std::size_t count) {
+    std::vector<Part> parts;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool lastOne = i + 1 == count;
+        parts.push_back(piece(a, i * aSectors, lastOne ? 0 : (i + 1) * aSectors));
+        parts.push_back(piece(b, i * bSectors, lastOne ? 0 : (i + 1) * bSectors));
+    }
+    return parts;
+}
+
+struct PiecesCase {
+    const char* what;
+    std::vector<const char*> pictures;
+    std::vector<Part> parts;
+    // Per picture: the pieces it comes back from (1: it was whole), or 0 where it must stay
+    // incomplete.
+    std::vector<std::size_t> pieces;
+};
+
+TEST(ReassemblyPieces, EveryPictureIsRecoveredOrLeftIncompleteNeverJoinedWrongly) {
+    const std::vector<PiecesCase> cases{
+        {"three pieces, random data and zeros between",
+         {"baseline_restart.jpg"},
+         {piece(0, 0, 6), gap(Filler::Random, 3), piece(0, 6, 14), gap(Filler::Zeros, 5),
+          piece(0, 14)},
+         {3}},
+        // Only the count of all MCUs would check the joins: two pieces at most.
+        {"three pieces without restart markers",
+         {"baseline_420.jpg"},
+         {piece(0, 0, 6), gap(Filler::Random, 3), piece(0, 6, 14), gap(Filler::Zeros, 5),
+          piece(0, 14)},
+         {0}},
+        {"reverse order around another picture",
+         {"baseline_restart.jpg", "other.jpg"},
+         {gap(Filler::Zeros, 2), piece(0, 17), whole(1), piece(0, 0, 17)},
+         {2, 1}},
+        {"reverse order, pieces side by side",
+         {"progressive.jpg"},
+         {gap(Filler::Random, 4), piece(0, 9), piece(0, 0, 9)},
+         {2}},
+        {"progressive in four pieces around pictures and random data",
+         {"progressive_restart.jpg", "grayscale.jpg", "other.jpg"},
+         {piece(0, 0, 3), whole(1), piece(0, 3, 8), gap(Filler::Random, 6), piece(0, 8, 12),
+          whole(2), piece(0, 12)},
+         {4, 1, 1}},
+        {"two pictures interleaved in eight pieces each",
+         {"baseline_restart.jpg", "progressive_restart.jpg"},
+         interleaved(0, 1, 5, 2, 8),
+         {8, 8}},
+        {"two pictures with the same tables, no restart markers, interleaved",
+         {"baseline_420.jpg", "other.jpg"},
+         interleaved(0, 1, 6, 3, 4),
+         {0, 0}},
+        {"two pictures interleaved in ten pieces each",
+         {"baseline_restart.jpg", "progressive.jpg"},
+         interleaved(0, 1, 4, 2, 10),
+         {10, 0}},
+    };
+    for (const PiecesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Bytes> pictures;
+        for (const char* name : c.pictures) {
+            pictures.push_back(jpegFixture(name));
+        }
+        test::DiskLayout layout;
+        std::vector<std::uint64_t> firstSectors(pictures.size());
+        std::uint32_t seed = 1;
+        for (const Part& part : c.parts) {
+            if (part.picture < 0) {
+                layout.add(fillerBytes(part.filler, part.fillerSectors * kSectorSize, seed++));
+                continue;
+            }
+            const Bytes& bytes = pictures[static_cast<std::size_t>(part.picture)];
+            const std::size_t to = part.to == 0 ? bytes.size() : part.to * kSectorSize;
+            ASSERT_LT(part.from * kSectorSize, to);
+            ASSERT_LE(to, bytes.size());
+            const std::uint64_t at = layout.add(slice(bytes, part.from * kSectorSize, to));
+            if (part.from == 0) {
+                firstSectors[static_cast<std::size_t>(part.picture)] = at;
+            }
+        }
+        layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+
+        const auto found = test::carve(layout.bytes(), false);
+        for (const FinishedPicture& picture : found) {
+            if (picture.complete) {
+                EXPECT_NE(std::find(pictures.begin(), pictures.end(), kept(picture)),
+                          pictures.end())
+                    << "wrongly joined: " << picture.name;
+            }
+        }
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(c.pictures[i]);
+            const FinishedPicture* picture = test::pictureAt(found, firstSectors[i]);
+            ASSERT_NE(picture, nullptr);
+            if (c.pieces[i] == 0) {
+                EXPECT_FALSE(picture->complete);
+                continue;
+            }
+            EXPECT_TRUE(picture->complete);
+            EXPECT_EQ(kept(*picture), pictures[i]);
+            EXPECT_EQ(std::max<std::size_t>(picture->pieces.size(), 1), c.pieces[i]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qvx
