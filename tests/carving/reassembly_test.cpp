@@ -152,5 +152,50 @@ TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
 }
 
+// The search covers the range the user chose and nothing outside it: a continuation just past
+// its end, or just before its start, is not taken (it belongs to another search, another
+// partition), though the same disk searched whole gives the picture back.
+TEST(Reassembly, ContinuationOutsideTheRangeIsNotTaken) {
+    const Bytes a = jpegFixture("baseline_restart.jpg");
+    const Bytes other = jpegFixture("other.jpg");
+    struct Case {
+        bool reverse;
+        const char* what;
+    };
+    for (const Case& c : {Case{false, "continuation after the range"},
+                          Case{true, "continuation before the range"}}) {
+        SCOPED_TRACE(c.what);
+        DiskLayout layout;
+        std::uint64_t first = 0;
+        std::uint64_t boundary = 0;  // where the range starts or ends
+        if (c.reverse) {
+            layout.add(slice(a, 6 * kSectorSize, a.size()));
+            boundary = layout.add(other);
+            first = layout.add(slice(a, 0, 6 * kSectorSize));
+        } else {
+            first = layout.add(slice(a, 0, 6 * kSectorSize));
+            layout.add(other);
+            boundary = layout.add(slice(a, 6 * kSectorSize, a.size()));
+        }
+        layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+        const Bytes& disk = layout.bytes();
+        const std::uint64_t sectors = disk.size() / kSectorSize;
+        const SectorRange range =
+            c.reverse ? SectorRange{boundary, sectors} : SectorRange{0, boundary};
+        for (const bool whole : {true, false}) {
+            MemorySectorSource source(disk);
+            test::RecordingSink sink;
+            SignatureTable table;
+            ASSERT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, table));
+            runPictureSearch(source, whole ? SectorRange{0, sectors} : range, table, nullptr, sink,
+                             silentObserver());
+            const FinishedPicture* picture = pictureAt(sink.pictures, first);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->complete, whole);
+            EXPECT_EQ(kept(*picture) == a, whole);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qvx
