@@ -224,6 +224,14 @@ Result<OutputFile> OutputFolder::create(std::string_view name) const {
     return folderError(path_ / std::string(name), "create", EEXIST);
 }
 
+bool OutputFolder::holds(std::string_view name) const {
+    if (!isSinglePathComponent(name)) {
+        return false;
+    }
+    struct stat info {};
+    return ::fstatat(fd_, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 Result<SavedFile> OutputFolder::writeFile(std::string_view name, ByteSpan bytes) const {
     auto file = create(name);
     if (!file) {
@@ -313,7 +321,7 @@ Status OutputFile::setModificationTime(std::timespec when) {
     return success();
 }
 
-Result<SavedFile> OutputFile::commit() {
+std::optional<Error> OutputFile::close() {
     if (fd_ < 0 || failed_) {
         abandon();
         return failure("write", EBADF);
@@ -323,6 +331,34 @@ Result<SavedFile> OutputFile::commit() {
         const int closeError = errno;
         abandon();
         return failure("write", closeError);
+    }
+    return std::nullopt;
+}
+
+Result<SavedFile> OutputFile::commitReplacing() {
+    struct stat existing {};
+    const bool regularFile =
+        ::fstatat(folderFd_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode);
+    if (!regularFile) {
+        return commit();
+    }
+    if (auto closed = close()) {
+        return *closed;
+    }
+    // renameat replaces the entry itself: a link put there meanwhile is replaced, not followed.
+    if (::renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0) {
+        const int renameError = errno;
+        abandon();
+        return failure("replace", renameError);
+    }
+    temporaryName_.clear();
+    return SavedFile{name_, false, written_, true};
+}
+
+Result<SavedFile> OutputFile::commit() {
+    if (auto closed = close()) {
+        return *closed;
     }
     for (unsigned n = 1; n <= kMaxNumberedNames; ++n) {
         const std::string candidate = n == 1 ? name_ : numberedName(name_, n);

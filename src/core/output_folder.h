@@ -6,8 +6,9 @@
 // say) is never followed: not to a file root may write, not to a device that serves the very
 // disk being searched. A file is written under a temporary name and renamed into place only
 // when every write and the close succeeded, so no file is ever left cut short under its name;
-// an abandoned file is removed. No existing file is ever replaced: when the name is taken the
-// file gets the next free numbered name ("VOKA00001 (2).jpg") and the result says so.
+// an abandoned file is removed. No existing file is replaced unless the user asked for it (a
+// recovered file saved again, answered "Overwrite"): when the name is taken the file gets the
+// next free numbered name ("VOKA00001 (2).jpg") and the result says so.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,7 @@ struct SavedFile {
     std::string name;      // the name it has in its folder
     bool renamed = false;  // the asked-for name was taken, so it got a numbered one
     std::uint64_t bytes = 0;
+    bool replaced = false;  // a file of that name was there and was replaced (commitReplacing)
 };
 
 class OutputFile;
@@ -54,6 +57,9 @@ class OutputFolder {
 
     // A new file that will be called `name` (or a numbered name, if taken) once committed.
     [[nodiscard]] Result<OutputFile> create(std::string_view name) const;
+    // True when an entry called `name` (a file, folder or link of any kind) is in the folder.
+    bool holds(std::string_view name) const;
+
     // Creates, writes and commits `bytes` as `name` in one go.
     [[nodiscard]] Result<SavedFile> writeFile(std::string_view name, ByteSpan bytes) const;
 
@@ -88,10 +94,16 @@ class OutputFile {
     [[nodiscard]] Status setModificationTime(std::timespec when);
     // Closes the file (a failed close fails the file too) and gives it its name.
     [[nodiscard]] Result<SavedFile> commit();
+    // As commit(), but a regular file of that name is replaced, in one step, so the old file
+    // stays whole until the new one is. Anything else of that name (a folder, a link) is kept
+    // and the new file numbered. Only for a replacement the user asked for.
+    [[nodiscard]] Result<SavedFile> commitReplacing();
     // Removes what was written. Safe to call more than once.
     void abandon();
 
     std::uint64_t bytesWritten() const { return written_; }
+    // A write failed: the destination, not the data, is at fault.
+    bool writeFailed() const { return failed_; }
     const std::string& requestedName() const { return name_; }
 
   private:
@@ -99,6 +111,8 @@ class OutputFile {
     OutputFile(int folderFd, std::filesystem::path folderPath, std::string name,
                std::string temporaryName, int fd);
     Error failure(std::string_view what, int errorNumber) const;
+    // Closes the file; false (and the file abandoned) when it was not written whole.
+    std::optional<Error> close();
 
     int folderFd_ = -1;  // borrowed: the folder outlives the file
     std::filesystem::path folderPath_;

@@ -105,9 +105,6 @@ std::vector<ListRow> folderListing(FolderTree& tree, NodeId id, PartitionFileSys
         }
         rows.push_back(folderRow(node, node.folder.deleted, fileSystem, now));
     }
-    if (isMiscellaneousFolder(listed.folder)) {
-        return rows;
-    }
     const bool fat16Root = fileSystem == PartitionFileSystem::Fat16 && id == tree.root();
     for (std::size_t index = 0; index < listed.files.size(); ++index) {
         rows.push_back(fileRow(listed.files[index], id, index, fileSystem, fat16Root));

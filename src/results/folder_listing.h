@@ -45,7 +45,8 @@ struct ListRow {
 };
 
 // The rows for folder `id`: a row per subfolder in tree order, then a row per file the folder's
-// listing found (TreeNode::files; none for the catch-all folder "QVX_Miscellaneous"). A
+// listing found (TreeNode::files; in the catch-all folder "QVX_Miscellaneous" the NTFS files
+// whose folder is gone, none on FAT). A
 // subfolder of a deleted folder is deleted too: listing marks it so in the tree, and the mark
 // then passes further down as deeper folders are listed. `now` dates the catch-all folder.
 // Files in the root of a FAT16 volume get the FAT16-root type texts.

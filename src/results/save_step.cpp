@@ -150,7 +150,7 @@ class FolderCache {
 
 Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
                               FoundSink<SaveReport>& sink, EngineObserver& observer,
-                              std::stop_token stop) {
+                              std::stop_token stop, const SaveQuestions& questions) {
     auto destination = OutputFolder::open(plan.destination);
     if (!destination) {
         return destination.error();
@@ -164,6 +164,8 @@ Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
         [](std::uint64_t sum, const SaveItem& item) { return sum + byteLength(item.bytes); });
     SaveProgress progress(observer, totalBytes);
     FolderCache folders(*destination);
+    ReplacePolicy replaces(questions.replace);
+    WriteErrorPolicy writeErrors(questions.writeError);
     std::vector<std::byte> buffer(std::size_t{kRunSectors} * kSectorSize);
 
     for (std::size_t index = 0; index < plan.items.size(); ++index) {
@@ -174,13 +176,40 @@ Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
         const SaveItem& item = plan.items[index];
         progress.startFile(index + 1, plan.items.size());
         SaveReport report{index, item.name, {}, false, std::nullopt, 0};
+        auto folder = folders.folder(item.folder);
+        std::string name = item.name;
+        bool overwrite = false;
+        if (folder && questions.replace && (*folder)->holds(name)) {
+            const OutputFolder& in = **folder;
+            const ReplaceDecision decision = replaces.decide(
+                item.folder, name, [&in](std::string_view taken) { return in.holds(taken); });
+            if (stop.stop_requested()) {
+                outcome.step.stopped = true;
+                break;
+            }
+            if (decision.choice == ReplaceChoice::Cancel) {
+                outcome.cancelled = true;
+                break;
+            }
+            if (decision.choice == ReplaceChoice::Skip) {
+                progress.advance(byteLength(item.bytes));
+                report.skipped = true;
+                ++outcome.skipped;
+                sink.found(std::move(report));
+                continue;
+            }
+            overwrite = decision.choice == ReplaceChoice::Overwrite;
+            name = decision.name;
+        }
         UnreadableSectors unreadable;
+        // Whether the failure is the destination's (a folder, the file, a write, its name) and
+        // not the source's: only those ask Abort, Skip or Skip All.
+        bool destinationFailed = true;
         auto saved = [&]() -> Result<SavedFile> {
-            auto folder = folders.folder(item.folder);
             if (!folder) {
                 return folder.error();
             }
-            auto file = (*folder)->create(item.name);
+            auto file = (*folder)->create(name);
             if (!file) {
                 return file.error();
             }
@@ -191,13 +220,14 @@ Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
                         : copyExtent(source, std::get<SectorExtent>(item.bytes), *file, unreadable,
                                      progress, stop, buffer);
                 !copied) {
+                destinationFailed = file->writeFailed();
                 file->abandon();
                 return copied.error();
             }
             if (found != nullptr && found->modified) {
                 (void)file->setModificationTime(*found->modified);
             }
-            return file->commit();
+            return overwrite ? file->commitReplacing() : file->commit();
         }();
         if (!saved && saved.error().code == ErrorCode::Cancelled) {
             outcome.step.stopped = true;
@@ -207,10 +237,12 @@ Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
         outcome.step.unreadable.merge(unreadable);
         if (saved) {
             report.savedName = joined(item.folder, saved->name);
-            report.renamed = saved->renamed;
+            report.renamed = saved->renamed || saved->name != item.name;
+            report.replaced = saved->replaced;
             ++outcome.saved;
             ++outcome.step.found;
-            outcome.renamed += saved->renamed ? 1 : 0;
+            outcome.renamed += report.renamed ? 1 : 0;
+            outcome.replaced += report.replaced ? 1 : 0;
         } else {
             report.failure = saved.error();
             ++outcome.failed;
@@ -222,6 +254,15 @@ Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
         if (outcome.step.unreadable.stoppedAnsweringAt()) {
             break;  // every file after this one would be read as zeros
         }
+        if (!saved && destinationFailed && questions.writeError &&
+            !writeErrors.skipAndGoOn(joined(item.folder, item.name), saved.error())) {
+            if (stop.stop_requested()) {
+                outcome.step.stopped = true;
+            } else {
+                outcome.aborted = true;
+            }
+            break;
+        }
     }
     return outcome;
 }
@@ -230,9 +271,8 @@ std::string saveSummary(const SaveOutcome& outcome) {
     std::string text = fmt::format("Saved {} of {} files in {}.", outcome.saved, outcome.planned,
                                    outcome.destination.string());
     if (outcome.renamed > 0) {
-        text +=
-            fmt::format("\n{} {} a name that was taken and got a numbered name:", outcome.renamed,
-                        outcome.renamed == 1 ? "file had" : "files had");
+        text += fmt::format("\n{} {} a name that was taken and got another name:", outcome.renamed,
+                            outcome.renamed == 1 ? "file had" : "files had");
         for (const SaveReport& report : outcome.noted) {
             if (report.renamed) {
                 text += fmt::format("\n  {} as {}", report.requestedName, report.savedName);
@@ -248,8 +288,22 @@ std::string saveSummary(const SaveOutcome& outcome) {
             }
         }
     }
-    const std::size_t left = outcome.planned - outcome.saved - outcome.failed;
-    if (outcome.step.stopped) {
+    if (outcome.replaced > 0) {
+        text += fmt::format("\n{} {} a file of the same name.", outcome.replaced,
+                            outcome.replaced == 1 ? "file replaced" : "files replaced");
+    }
+    if (outcome.skipped > 0) {
+        text += fmt::format("\n{} {} skipped: a file of the same name was kept.", outcome.skipped,
+                            outcome.skipped == 1 ? "file was" : "files were");
+    }
+    const std::size_t left = outcome.planned - outcome.saved - outcome.failed - outcome.skipped;
+    if (outcome.cancelled) {
+        text += fmt::format("\nCancelled: {} {} not saved.", left,
+                            left == 1 ? "file was" : "files were");
+    } else if (outcome.aborted) {
+        text += fmt::format("\nAborted after a write error: {} {} not saved.", left,
+                            left == 1 ? "file was" : "files were");
+    } else if (outcome.step.stopped) {
         text +=
             fmt::format("\nStopped: {} {} not saved.", left, left == 1 ? "file was" : "files were");
     } else if (const auto gone = outcome.step.unreadable.stoppedAnsweringAt()) {

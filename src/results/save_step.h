@@ -24,6 +24,7 @@
 #include "core/error.h"
 #include "core/sector_source.h"
 #include "filesystems/file_data.h"
+#include "results/save_answers.h"
 
 namespace qvx {
 
@@ -56,8 +57,9 @@ struct SavePlan {
     std::vector<SaveItem> items;
 };
 
-// What became of one planned file. Exactly one of: saved under its name, saved under a
-// numbered name because its name was taken (renamed), not saved (failure says why).
+// What became of one planned file. Exactly one of: saved under its name (replacing a file of
+// that name when the user said so), saved under another name because its name was taken
+// (renamed), left out because the user said to skip it, not saved (failure says why).
 struct SaveReport {
     std::size_t item = 0;  // its place in the plan
     std::string requestedName;
@@ -65,6 +67,18 @@ struct SaveReport {
     bool renamed = false;
     std::optional<Error> failure;
     std::uint64_t unreadableSectors = 0;  // of its sectors, saved as zeros
+    bool replaced = false;
+    bool skipped = false;
+};
+
+// What a save asks while it writes, from the thread that runs it (an answer may take the user's
+// time; the step waits). Without them a taken name gets the next free numbered name and a
+// file that cannot be written is reported and the next one tried.
+struct SaveQuestions {
+    // A planned name is taken in its destination folder ("Replace File Confirmation").
+    ReplacePolicy::Ask replace;
+    // A file could not be written to the destination ("Error Writing Destination").
+    WriteErrorPolicy::Ask writeError;
 };
 
 struct SaveOutcome {
@@ -76,7 +90,11 @@ struct SaveOutcome {
     std::size_t planned = 0;
     std::size_t saved = 0;  // renamed ones included
     std::size_t renamed = 0;
+    std::size_t replaced = 0;
+    std::size_t skipped = 0;
     std::size_t failed = 0;
+    bool cancelled = false;  // "Cancel" was the answer to a taken name: no file after it saved
+    bool aborted = false;    // "Abort" was the answer to a write error: the same
     // The first reports of renamed and failed files, for a summary (the counts are complete).
     std::vector<SaveReport> noted;
     static constexpr std::size_t kMaxNoted = 10;
@@ -85,14 +103,17 @@ struct SaveOutcome {
 // Saves the plan's files in plan order, reading them from `source`. Reports every file to
 // `sink` as it is done; progress (share of the bytes, bar text "Completed ") and
 // "Files  n of m" (ProgressLabel) to `observer`. A file that cannot be saved is reported and
-// the next one is tried, unless the disk stopped answering (the outcome's unreadable sectors
-// say where): then the saving ends there. An Error when the destination cannot be opened.
+// the next one is tried (or `questions` decide), unless the disk stopped answering (the
+// outcome's unreadable sectors say where): then the saving ends there. An Error when the
+// destination cannot be opened.
 [[nodiscard]] Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
                                             FoundSink<SaveReport>& sink, EngineObserver& observer,
-                                            std::stop_token stop = {});
+                                            std::stop_token stop = {},
+                                            const SaveQuestions& questions = {});
 
-// Lines for the user: how many were saved and where, which got a new name, which failed and
-// why, whether the saving was stopped, and the sectors that could not be read.
+// Lines for the user: how many were saved and where, which got a new name, how many replaced a
+// file or were skipped, which failed and why, whether the saving was stopped, cancelled or
+// aborted, and the sectors that could not be read.
 std::string saveSummary(const SaveOutcome& outcome);
 
 }  // namespace qvx

@@ -68,6 +68,53 @@ TEST(OutputFolder, NeverReplacesAFileButNumbersTheNewOne) {
     EXPECT_EQ(readFile(dir / "VOKA00001 (3).jpg"), "new");
 }
 
+// Overwrite, asked for by the user: a regular file is replaced whole; a link or a folder of
+// that name is left alone and the new file numbered; a file whose write failed replaces
+// nothing.
+TEST(OutputFolder, ReplacesOnlyARegularFileAndOnlyWithAWholeFile) {
+    TempDir dir;
+    writeText(dir / "kept.txt", "earlier recovery");
+    writeText(dir / "victim", "precious");
+    fs::create_symlink(dir / "victim", dir / "link.txt");
+    fs::create_directory(dir / "folder.txt");
+    auto folder = OutputFolder::open(dir.path());
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->holds("kept.txt"));
+    EXPECT_TRUE(folder->holds("link.txt"));
+    EXPECT_TRUE(folder->holds("folder.txt"));
+    EXPECT_FALSE(folder->holds("new.txt"));
+    EXPECT_FALSE(folder->holds("../victim"));
+
+    struct Case {
+        const char* name;
+        const char* savedAs;
+        bool replaced;
+    };
+    for (const Case& c :
+         {Case{"kept.txt", "kept.txt", true}, Case{"link.txt", "link (2).txt", false},
+          Case{"folder.txt", "folder (2).txt", false}, Case{"new.txt", "new.txt", false}}) {
+        SCOPED_TRACE(c.name);
+        auto file = folder->create(c.name);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write(asBytes("recovered")));
+        auto saved = file->commitReplacing();
+        ASSERT_TRUE(saved) << saved.error().message;
+        EXPECT_EQ(saved->name, c.savedAs);
+        EXPECT_EQ(saved->replaced, c.replaced);
+        EXPECT_EQ(readFile(dir / c.savedAs), "recovered");
+    }
+    EXPECT_EQ(readFile(dir / "victim"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.txt"));
+
+    writeText(dir / "whole.txt", "whole");
+    auto failed = folder->create("whole.txt");
+    ASSERT_TRUE(failed);
+    failed->abandon();
+    EXPECT_FALSE(failed->commitReplacing());
+    EXPECT_EQ(readFile(dir / "whole.txt"), "whole");
+}
+
 TEST(OutputFolder, FollowsNoSymbolicLinkPlantedInTheFolder) {
     TempDir dir;
     fs::create_directory(dir / "out");

@@ -26,7 +26,6 @@ struct FatVolume {
         tree.node(tree.root()).files = {test::fileEntry("archive.zip", 6, 1234),
                                         test::fileEntry("SETTINGS.REG", 7, 9)};
         tree.node(dcim).files = {test::fileEntry("_MG_0001.JPG", 8, 4'294'967'295ull)};
-        tree.node(misc).files = {test::fileEntry("stray.txt", 11, 1)};  // never listed
     }
 };
 
@@ -97,12 +96,29 @@ TEST(FolderListing, TheDeletedMarkPassesDownAsFoldersAreListed) {
     EXPECT_FALSE(tree.node(volume.docs).folder.deleted);
 }
 
-TEST(FolderListing, TheCatchAllFolderListsOnlyItsSubfolders) {
+TEST(FolderListing, TheCatchAllFolderListsItsSubfoldersThenTheFilesWhoseFolderIsGone) {
     FatVolume volume;
-    const auto rows = folderListing(volume.tree, volume.misc, Fat16, kNow);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].name, "Dir12");
-    EXPECT_EQ(rows[0].hidden[1], 77u);
+    const auto fat = folderListing(volume.tree, volume.misc, Fat16, kNow);
+    ASSERT_EQ(fat.size(), 1u);
+    EXPECT_EQ(fat[0].name, "Dir12");
+    EXPECT_EQ(fat[0].hidden[1], 77u);
+
+    // NTFS files whose parent record is no longer their folder are kept in the catch-all
+    // folder: it lists them as any folder lists its files.
+    FolderTree tree;
+    const NodeId misc = tree.add(tree.root(), miscellaneousFolderRow(Ntfs));
+    tree.add(misc, test::folderEntry("Letters", 40, kMiscellaneousFolderSelf));
+    FoundEntry orphan = test::fileEntry("orphan.doc", 0, 300);
+    orphan.parent = kMiscellaneousFolderSelf;
+    orphan.self = 41;
+    tree.node(misc).files = {orphan};
+    const auto rows = folderListing(tree, misc, Ntfs, kNow);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Letters");
+    EXPECT_EQ(rows[1].name, "orphan.doc");
+    EXPECT_FALSE(rows[1].isFolder());
+    EXPECT_EQ(rows[1].hidden[2], 41u);
+    EXPECT_EQ(rows[1].fileIndex, 0u);
 }
 
 TEST(FolderListing, NtfsRowsCarryTheirRecordsAndFileTimes) {

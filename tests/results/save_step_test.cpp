@@ -65,10 +65,11 @@ struct Saving {
     Observed observed;
 };
 
-Saving save(SectorSource& source, const SavePlan& plan, std::stop_token stop = {}) {
+Saving save(SectorSource& source, const SavePlan& plan, std::stop_token stop = {},
+            const SaveQuestions& questions = {}) {
     FoundList<SaveReport> sink;
     Observed observed;
-    auto outcome = saveFiles(source, plan, sink, observed, stop);
+    auto outcome = saveFiles(source, plan, sink, observed, stop, questions);
     return Saving{std::move(outcome), std::move(sink.items), std::move(observed)};
 }
 
@@ -242,6 +243,170 @@ TEST(SaveFiles, AStopLeavesTheFilesDoneAndNothingOfTheOneInProgress) {
     EXPECT_EQ(saving.outcome->saved, 1u);
     EXPECT_NE(saveSummary(*saving.outcome).find("Stopped: 2 files were not saved."),
               std::string::npos);
+}
+
+// The answers of "Replace File Confirmation", one per taken name, as a user gives them.
+struct ScriptedReplies {
+    std::vector<ReplaceReply> replies;
+    std::vector<ReplaceQuestion> asked;
+
+    SaveQuestions questions() {
+        return {[this](const ReplaceQuestion& question) {
+                    asked.push_back(question);
+                    return asked.size() <= replies.size()
+                               ? replies[asked.size() - 1]
+                               : ReplaceReply{ReplaceChoice::Cancel, "", false};
+                },
+                {}};
+    }
+};
+
+TEST(SaveFiles, ATakenNameIsAskedAboutAndEachAnswerIsDone) {
+    test::TempDir dir;
+    const auto disk = countingDisk(64);
+    MemorySectorSource source(disk);
+    const auto out = dir / "out";
+    fs::create_directories(out / "sub");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "sub/d.jpg"}) {
+        writeText(out / name, "kept");
+    }
+    const SectorExtent a{0, 700}, b{2, 600}, c{4, 500}, d{6, 400}, e{8, 300};
+    const SavePlan plan{out,
+                        {{"a.jpg", a, ""},
+                         {"b.jpg", b, ""},
+                         {"c.jpg", c, ""},
+                         {"d.jpg", d, "sub"},
+                         {"e.jpg", e, ""}}};
+    ScriptedReplies script;
+    script.replies = {{ReplaceChoice::Overwrite, "", false},
+                      {ReplaceChoice::Rename, "typed.jpg", false},
+                      {ReplaceChoice::Skip, "", false},
+                      {ReplaceChoice::Rename, "", false}};  // the suggested name
+
+    const auto saving = save(source, plan, {}, script.questions());
+    ASSERT_TRUE(saving.outcome) << saving.outcome.error().message;
+    ASSERT_EQ(script.asked.size(), 4u) << "e.jpg was free";
+    EXPECT_EQ(script.asked[0].existingName, "a.jpg");
+    EXPECT_EQ(script.asked[0].suggestedName, "a (2).jpg");
+    EXPECT_EQ(script.asked[3].folder, "sub");
+    EXPECT_EQ(test::readFile(out / "a.jpg"), diskBytes(disk, a));
+    EXPECT_EQ(test::readFile(out / "b.jpg"), "kept");
+    EXPECT_EQ(test::readFile(out / "typed.jpg"), diskBytes(disk, b));
+    EXPECT_EQ(test::readFile(out / "c.jpg"), "kept");
+    EXPECT_EQ(test::readFile(out / "sub" / "d.jpg"), "kept");
+    EXPECT_EQ(test::readFile(out / "sub" / "d (2).jpg"), diskBytes(disk, d));
+    EXPECT_EQ(test::readFile(out / "e.jpg"), diskBytes(disk, e));
+    EXPECT_EQ(entries(out),
+              (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "e.jpg", "sub", "typed.jpg"}));
+
+    ASSERT_EQ(saving.reports.size(), 5u);
+    EXPECT_TRUE(saving.reports[0].replaced);
+    EXPECT_EQ(saving.reports[1].savedName, "typed.jpg");
+    EXPECT_TRUE(saving.reports[2].skipped);
+    EXPECT_EQ(saving.reports[3].savedName, "sub/d (2).jpg");
+    const SaveOutcome& outcome = *saving.outcome;
+    EXPECT_EQ(outcome.saved, 4u);
+    EXPECT_EQ(outcome.replaced, 1u);
+    EXPECT_EQ(outcome.renamed, 2u);
+    EXPECT_EQ(outcome.skipped, 1u);
+    const std::string summary = saveSummary(outcome);
+    for (const char* expectedText :
+         {"Saved 4 of 5 files", "2 files had a name that was taken and got another name:",
+          "b.jpg as typed.jpg", "d.jpg as sub/d (2).jpg",
+          "1 file replaced a file of the same name.", "1 file was skipped"}) {
+        EXPECT_NE(summary.find(expectedText), std::string::npos) << expectedText << "\n" << summary;
+    }
+}
+
+TEST(SaveFiles, AnAnswerForAllIsNotAskedAgainAndCancelEndsTheSaving) {
+    const auto disk = countingDisk(16);
+    MemorySectorSource source(disk);
+    const SectorExtent bytes{1, 100};
+    struct Case {
+        const char* what;
+        ReplaceReply reply;
+        std::size_t saved;
+        const char* firstFile;  // a.jpg afterwards
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"Overwrite for all", {ReplaceChoice::Overwrite, "", true}, 3, "new", 3},
+        {"Skip for all", {ReplaceChoice::Skip, "", true}, 1, "kept", 3},
+        {"Rename for all", {ReplaceChoice::Rename, "", true}, 3, "kept", 3},
+        {"Cancel", {ReplaceChoice::Cancel, "", false}, 0, "kept", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const auto out = dir / "out";
+        fs::create_directories(out);
+        writeText(out / "a.jpg", "kept");
+        writeText(out / "b.jpg", "kept");
+        ScriptedReplies script;
+        script.replies = {c.reply};
+        const auto saving =
+            save(source, {out, {{"a.jpg", bytes, ""}, {"b.jpg", bytes, ""}, {"c.jpg", bytes, ""}}},
+                 {}, script.questions());
+        ASSERT_TRUE(saving.outcome);
+        EXPECT_EQ(script.asked.size(), 1u);
+        EXPECT_EQ(saving.outcome->saved, c.saved);
+        EXPECT_EQ(saving.reports.size(), c.reports);
+        EXPECT_EQ(test::readFile(out / "a.jpg") == "kept" ? "kept" : "new",
+                  std::string(c.firstFile));
+        EXPECT_EQ(saving.outcome->cancelled, c.reply.choice == ReplaceChoice::Cancel);
+    }
+}
+
+// Files whose folder cannot be made in the destination (a file sits where it should be): each
+// asks Abort, Skip or Skip All, unless Skip All was answered; a file the source cannot give
+// is not the destination's fault and asks nothing.
+TEST(SaveFiles, AWriteErrorAsksAbortSkipOrSkipAll) {
+    const auto disk = countingDisk(16);
+    MemorySectorSource source(disk);
+    const SectorExtent bytes{1, 100};
+    const std::vector<SaveItem> items = {{"1.jpg", bytes, "blocked"},
+                                         {"past.jpg", SectorExtent{15, 1024}, ""},
+                                         {"2.jpg", bytes, "blocked"},
+                                         {"3.jpg", bytes, "fine"},
+                                         {"4.jpg", bytes, "blocked"}};
+    struct Case {
+        const char* what;
+        std::vector<WriteErrorChoice> answers;
+        std::size_t asked;
+        std::size_t reports;
+        bool aborted;
+    };
+    const Case cases[] = {
+        {"Abort", {WriteErrorChoice::Abort}, 1, 1, true},
+        {"Skip, then Skip All", {WriteErrorChoice::Skip, WriteErrorChoice::SkipAll}, 2, 5, false},
+        {"Skip each", {WriteErrorChoice::Skip}, 3, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        fs::create_directories(dir / "out");
+        writeText(dir / "out" / "blocked", "a file where a folder should be");
+        std::vector<std::string> asked;
+        SaveQuestions questions;
+        questions.writeError = [&](std::string_view file, const Error& error) {
+            EXPECT_FALSE(error.message.empty());
+            asked.emplace_back(file);
+            return c.answers[std::min(asked.size(), c.answers.size()) - 1];
+        };
+        const auto saving = save(source, {dir / "out", items}, {}, questions);
+        ASSERT_TRUE(saving.outcome);
+        EXPECT_EQ(asked.size(), c.asked);
+        EXPECT_EQ(asked.front(), "blocked/1.jpg");
+        EXPECT_EQ(saving.reports.size(), c.reports);
+        EXPECT_EQ(saving.outcome->aborted, c.aborted);
+        EXPECT_EQ(fs::exists(dir / "out" / "fine" / "3.jpg"), !c.aborted);
+        if (c.aborted) {
+            EXPECT_NE(saveSummary(*saving.outcome)
+                          .find("Aborted after a write error: 4 files were not saved."),
+                      std::string::npos)
+                << saveSummary(*saving.outcome);
+        }
+    }
 }
 
 TEST(SaveFiles, ADestinationThatCannotBeAFolderFailsBeforeAnyFile) {
