@@ -1,4 +1,5 @@
 #include "wizard/file_results_page.h"
+#include "wizard/ui_text.h"
 
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -12,12 +13,12 @@
 
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
-#include "filesystems/plan_file_data.h"
 #include "results/date_text.h"
 #include "results/folder_listing.h"
 #include "results/folder_path.h"
 #include "results/save_plan.h"
 #include "wizard/file_results_panel.h"
+#include "wizard/file_results_saving.h"
 #include "wizard/file_system_search_step.h"
 #include "wizard/file_system_texts.h"
 #include "wizard/opening_file_window.h"
@@ -26,35 +27,14 @@
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
-namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::timespec toTimespec(std::chrono::system_clock::time_point when) {
-    const auto since = when.time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-    std::timespec converted{};
-    converted.tv_sec = static_cast<std::time_t>(seconds.count());
-    converted.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    return converted;
-}
-
-}  // namespace
-
 FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, QWidget* window)
     : QObject(window),
       panel_(panel),
       prompts_(prompts),
       window_(window),
       worker_(new StepWorker(this)),
-      files_(new GalleryFiles(prompts, window)) {
+      files_(new GalleryFiles(prompts, window)),
+      saving_(new FileResultsSaving(prompts, window)) {
     connect(panel_.stopButton(), &QPushButton::clicked, this, &FileResultsPage::stop);
     connect(worker_, &StepWorker::textChanged, this, [this](TextField field, const QString& text) {
         if (field == TextField::StatusLine) {
@@ -98,7 +78,7 @@ void FileResultsPage::start(const SearchedDisk& disk, FileSystemVolume volume) {
     disk_ = disk;
     search_.reset();
     panel_.beginSearch();
-    emit statusText(qs(texts::kFileSearchRunningStatus));
+    emit statusText(textOf(texts::kFileSearchRunningStatus));
     worker_->start<std::monostate, FileSystemSearchEnd>(
         fileSystemSearchStep(disk.source, volume), {},
         [this](FileSystemSearchEnd end) { onEnded(std::move(end)); });
@@ -114,6 +94,7 @@ void FileResultsPage::stop() {
 
 void FileResultsPage::forget() {
     worker_->forget();
+    saving_->forget();
 }
 
 bool FileResultsPage::running() const {
@@ -122,15 +103,15 @@ bool FileResultsPage::running() const {
 
 void FileResultsPage::onEnded(FileSystemSearchEnd end) {
     panel_.endSearch();
-    emit statusText(qs(texts::kSelectAndSaveStatus));
+    emit statusText(textOf(texts::kSelectAndSaveStatus));
     if (!end.search) {
-        prompts_.message(window_, fromUtf8(end.error ? end.error->message : std::string()));
+        prompts_.message(window_, textOf(end.error ? end.error->message : std::string()));
         emit ended();
         return;
     }
     search_ = std::move(end.search);
     for (const std::string& notice : search_->notices) {
-        prompts_.message(window_, fromUtf8(notice));
+        prompts_.message(window_, textOf(notice));
     }
     // The model shares the search's tree: listing a folder marks deleted subfolders in it.
     panel_.folders()->setTree(std::shared_ptr<FolderTree>(search_, &search_->tree));
@@ -148,7 +129,7 @@ void FileResultsPage::showFolder(NodeId id) {
     FolderTree& tree = search_->tree;
     panel_.files()->setRows(folderListing(tree, id, search_->active.volume.fileSystem,
                                           localCalendarTime(std::chrono::system_clock::now())));
-    panel_.currentFolder()->setText(fromUtf8(folderPath(tree, id)));
+    panel_.currentFolder()->setText(textOf(folderPath(tree, id)));
 }
 
 void FileResultsPage::openRow(int row) {
@@ -168,55 +149,30 @@ void FileResultsPage::openRow(int row) {
     const QString name = QString::fromStdString(listed->name);
     SaveSelection selection;
     selection.files.push_back(FileRef{listed->folder, listed->fileIndex});
-    auto items = itemsFor(selection);
-    if (items.empty()) {
+    const FolderTree& tree = search_->tree;
+    CountedFiles counted = itemsToSave(
+        *disk_.source, *search_,
+        planFileSave(tree, selection, search_->active.volume.fileSystem, filesKeptInTree(tree)));
+    if (counted.items.empty()) {
+        if (!counted.unplanned.isEmpty()) {
+            prompts_.message(window_, counted.unplanned.join(QLatin1Char('\n')));
+        }
         return;
     }
-    items.front().folder.clear();
+    SaveItem item = std::move(counted.items.front());
+    item.folder.clear();
     if (!opening_) {
         opening_ = new OpeningFileWindow(name, window_);
     }
-    files_->open(disk_, std::move(items.front()), workingFolder_);
-}
-
-std::vector<SaveItem> FileResultsPage::itemsFor(const SaveSelection& selection) {
-    const FolderTree& tree = search_->tree;
-    const FileSavePlan plan =
-        planFileSave(tree, selection, search_->active.volume.fileSystem, filesKeptInTree(tree));
-    std::vector<SaveItem> items;
-    items.reserve(plan.items.size());
-    QStringList unplanned;
-    for (const PlannedFile& file : plan.items) {
-        FoundEntry entry;
-        entry.name = file.name;
-        entry.size = file.size;
-        entry.data = file.data;
-        auto data = planFileData(*disk_.source, *search_, entry);
-        if (!data) {
-            unplanned << fromUtf8(file.name) + QStringLiteral(": ") +
-                             fromUtf8(data.error().message);
-            continue;
-        }
-        FoundFileBytes bytes{std::move(*data), std::nullopt};
-        if (file.modified) {
-            bytes.modified = toTimespec(*file.modified);
-        }
-        items.push_back(SaveItem{file.name, std::move(bytes), file.folder});
-    }
-    if (!unplanned.isEmpty()) {
-        prompts_.message(window_, unplanned.join(QLatin1Char('\n')));
-    }
-    return items;
+    files_->open(disk_, std::move(item), workingFolder_);
 }
 
 void FileResultsPage::save(const SaveSelection& selection) {
-    if (!search_ || running() || files_->saving()) {
+    if (!search_ || running() || saving_->busy()) {
         return;
     }
-    // The files are values before the folder chooser runs its event loop.
-    auto items = itemsFor(selection);
-    if (items.empty()) {
-        prompts_.message(window_, qs(texts::kNothingMarked));
+    if (selection.folders.empty() && selection.wholeFolders.empty() && selection.files.empty()) {
+        prompts_.message(window_, textOf(texts::kNothingMarked));
         return;
     }
     if (panel_.destination().isEmpty()) {
@@ -226,7 +182,7 @@ void FileResultsPage::save(const SaveSelection& selection) {
     if (folder.isEmpty()) {
         return;
     }
-    files_->save(disk_, std::move(items), folder);
+    saving_->save(disk_, search_, selection, folder);
 }
 
 void FileResultsPage::saveMarked() {
@@ -258,8 +214,8 @@ void FileResultsPage::saveAll() {
 
 void FileResultsPage::browse() {
     prompts_.destinationNotice(window_);
-    const QString folder =
-        prompts_.chooseFolder(window_, qs(texts::kDestinationBrowserTitle), panel_.destination());
+    const QString folder = prompts_.chooseFolder(window_, textOf(texts::kDestinationBrowserTitle),
+                                                 panel_.destination());
     if (!folder.isEmpty()) {
         panel_.setDestination(folder);
     }

@@ -23,6 +23,7 @@ class QWidget;
 namespace qvx {
 
 class FileResultsPanel;
+class FileResultsSaving;
 class StepWorker;
 class UserPrompts;
 struct FileSystemSearchEnd;
@@ -57,6 +58,7 @@ class FileResultsPage : public QObject {
     void setWorkingFolder(const QString& folder) { workingFolder_ = folder; }
     const FileSystemSearch* search() const { return search_.get(); }
     GalleryFiles& files() { return *files_; }
+    FileResultsSaving& saving() { return *saving_; }
 
   signals:
     void statusText(const QString& text);
@@ -66,15 +68,13 @@ class FileResultsPage : public QObject {
   private:
     void onEnded(FileSystemSearchEnd end);
     void save(const SaveSelection& selection);
-    // The planned files of `selection` as values for the saving step; failures to plan a
-    // file's data are told in one message.
-    std::vector<SaveItem> itemsFor(const SaveSelection& selection);
 
     FileResultsPanel& panel_;
     UserPrompts& prompts_;
     QWidget* window_;
     StepWorker* worker_;
     GalleryFiles* files_;
+    FileResultsSaving* saving_;
     SearchedDisk disk_;
     std::shared_ptr<FileSystemSearch> search_;
     QString workingFolder_;

@@ -1,4 +1,5 @@
 #include "wizard/file_results_panel.h"
+#include "wizard/ui_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,14 +19,6 @@
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
-namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
-
 FileResultsPanel::FileResultsPanel(QWidget* parent)
     : QWidget(parent),
       folders_(new FolderTreeModel(this)),
@@ -34,16 +27,16 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
       progressLabel_(new QLabel(this)),
       searchModeLabel_(new QLabel(this)),
       counter_(new QLabel(QStringLiteral("0"), this)),
-      stop_(new QPushButton(qs(texts::kStopSearch), this)),
+      stop_(new QPushButton(textOf(texts::kStopSearch), this)),
       folderTree_(new QTreeView(this)),
-      currentFolderLabel_(new QLabel(qs(texts::kCurrentFolder), this)),
+      currentFolderLabel_(new QLabel(textOf(texts::kCurrentFolder), this)),
       currentFolder_(new QLineEdit(this)),
       fileList_(new QTreeView(this)),
-      destinationLabel_(new QLabel(qs(texts::kDestinationLabel), this)),
+      destinationLabel_(new QLabel(textOf(texts::kDestinationLabel), this)),
       destination_(new QLineEdit(this)),
-      browse_(new QPushButton(qs(texts::kBrowse), this)),
-      openFolder_(new QPushButton(qs(texts::kOpenContaningFolder), this)),
-      hint_(new QLabel(qs(texts::kSelectAndSaveStatus), this)) {
+      browse_(new QPushButton(textOf(texts::kBrowse), this)),
+      openFolder_(new QPushButton(textOf(texts::kOpenContaningFolder), this)),
+      hint_(new QLabel(textOf(texts::kSelectAndSaveStatus), this)) {
     progress_->setRange(0, 100);
     progress_->setMinimumHeight(22);
 
@@ -79,7 +72,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
 
     destination_->setMaxLength(260);
     destinationLabel_->setWordWrap(true);
-    openFolder_->setToolTip(qs(texts::kOpenContainingFolderTip));
+    openFolder_->setToolTip(textOf(texts::kOpenContainingFolderTip));
     hint_->setWordWrap(true);
 
     auto* progressRow = new QGridLayout;
@@ -184,7 +177,7 @@ void FileResultsPanel::setDestination(const QString& folder) {
 
 void FileResultsPanel::showTreeMenu(const QPoint& at) {
     QMenu menu(this);
-    QAction* save = menu.addAction(qs(texts::kSaveMenuItem));
+    QAction* save = menu.addAction(textOf(texts::kSaveMenuItem));
     menu.setDefaultAction(save);
     if (menu.exec(folderTree_->viewport()->mapToGlobal(at)) == save) {
         emit saveRequested();
@@ -196,10 +189,10 @@ void FileResultsPanel::showListMenu(const QPoint& at) {
         return;  // no row chosen: no menu
     }
     QMenu menu(this);
-    QAction* open = menu.addAction(qs(texts::kOpenMenuItem));
+    QAction* open = menu.addAction(textOf(texts::kOpenMenuItem));
     menu.addSeparator();
-    QAction* save = menu.addAction(qs(texts::kSaveMenuItem));
-    QAction* saveAll = menu.addAction(qs(texts::kSaveAllMenuItem));
+    QAction* save = menu.addAction(textOf(texts::kSaveMenuItem));
+    QAction* saveAll = menu.addAction(textOf(texts::kSaveAllMenuItem));
     menu.setDefaultAction(save);
     QAction* chosen = menu.exec(fileList_->viewport()->mapToGlobal(at));
     if (chosen == open) {

@@ -57,5 +57,25 @@ inline constexpr const char* kNoApplicationOpens =
 inline constexpr const char* kSavingTitle = "Saving Files";
 inline constexpr const char* kNothingMarked =
     "No file is marked. Check folders in the left panel or select files in the list.";
+inline constexpr const char* kCountingTitle = "Calculating Number of Files...";
+inline constexpr const char* kCountingText = "Calculating Total Number of Files, Please Wait ...";
+inline constexpr const char* kTotalFiles = "Total Files :";
+inline constexpr const char* kStopCounting = "Stop ";
+inline constexpr const char* kReplaceTitle = "Replace File Confirmation";
+inline constexpr const char* kReplaceFileName = "File Name            :";
+inline constexpr const char* kReplaceNewFileName = "New File Name    :";
+inline constexpr const char* kApplyToAll = "Apply the answer to all the files";
+inline constexpr const char* kOverwrite = "Overwrite";
+inline constexpr const char* kRename = "Rename";
+inline constexpr const char* kSkip = "Skip";
+inline constexpr const char* kCancel = "Cancel";
+inline constexpr const char* kWriteErrorTitle = "Error Writing Destination";
+inline constexpr const char* kAbort = "&Abort";
+inline constexpr const char* kSkipOne = "&Skip";
+inline constexpr const char* kSkipAll = "Skip All";
+// %1: how many files, %2: their names.
+inline constexpr const char* kFat32Warning =
+    "The destination folder is on a FAT32 file system, which cannot hold a file of 4 GB or "
+    "more. These marked files are that large (%1):\n%2\n\nSave the other files without them?";
 
 }  // namespace qvx::texts

@@ -4,6 +4,7 @@
 // saved byte for byte with its folders, and a file opened into its numbered copy.
 #include <QComboBox>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
 #include "core/memory_sector_source.h"
+#include "file_system_wizard.h"
 #include "fixture_card.h"
 #include "fixtures/disk_image.h"
 #include "fixtures/ntfs_image.h"
@@ -39,106 +41,14 @@
 namespace qvx {
 namespace {
 
-struct VolumeCase {
-    const char* what;
-    std::uint64_t megabytes;
-    std::vector<std::string> mkfs;
-    const char* typeText;
-};
-
-::testing::AssertionResult ran(const std::vector<std::string>& argv) {
-    const test::ProgramRun run = test::runProgram(argv);
-    if (run.exitCode != 0) {
-        return ::testing::AssertionFailure() << argv[0] << " failed: " << run.err << run.out;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The volume fills the image from sector 0: a disk without a partition table.
-class ToolVolume {
-  public:
-    ToolVolume(const test::TempDir& dir, const VolumeCase& c)
-        : image_(dir / "volume.img"), scratch_(dir / "scratch") {
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-        test::makeImage(image_, c.megabytes << 20);
-        std::vector<std::string> argv = {"mkfs.fat"};
-        argv.insert(argv.end(), c.mkfs.begin(), c.mkfs.end());
-        argv.push_back(image_.string());
-        EXPECT_TRUE(ran(argv));
-    }
-    ::testing::AssertionResult run(std::vector<std::string> argv) const {
-        argv.insert(argv.begin() + 1, {"-i", image_.string()});
-        return ran(argv);
-    }
-    ::testing::AssertionResult put(const std::string& path, const std::string& contents) const {
-        std::ofstream(scratch_, std::ios::binary | std::ios::trunc) << contents;
-        return run({"mcopy", "-o", scratch_.string(), path});
-    }
-    const std::filesystem::path& image() const { return image_; }
-
-  private:
-    std::filesystem::path image_;
-    std::filesystem::path scratch_;
-};
-
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Row texts of the list: "name|type".
-QStringList listRows(const FileListModel& files) {
-    QStringList rows;
-    for (const ListRow& row : files.rows()) {
-        rows << QString::fromStdString(row.name) + "|" + QString::fromUtf8(row.type.data());
-    }
-    return rows;
-}
-
-int rowNamed(const FileListModel& files, const std::string& name) {
-    for (std::size_t i = 0; i < files.rows().size(); ++i) {
-        if (files.rows()[i].name == name) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-// Chooses the first disk and Standard Search, checks the partition page's entry, and runs the
-// search to its end on the results page.
-void searchToResults(CChildDialogExDemoDlg& wizard, const QString& typeText,
-                     std::uint64_t sectors) {
-    auto* modes = wizard.diskPanel()->modeButtons();
-    EXPECT_TRUE(modes->rawButton()->isChecked());
-    ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
-    test::click(modes->standardButton());
-    EXPECT_EQ(wizard.searchMode(), SearchModeButtons::kStandardSearch);
-    test::click(wizard.nextButton());
-
-    // The disk's one volume is listed and chosen: the entry names it.
-    auto* partitionPage = wizard.fileSystemPartitionPanel();
-    ASSERT_TRUE(partitionPage->isVisible());
-    EXPECT_EQ(partitionPage->typeBox()->currentText(), typeText);
-    EXPECT_EQ(partitionPage->startText(), QStringLiteral("0"));
-    EXPECT_EQ(partitionPage->endText(), QString::number(sectors));
-
-    test::click(wizard.nextButton());
-    EXPECT_EQ(wizard.wizardPage(), CChildDialogExDemoDlg::ResultsPage);
-    EXPECT_FALSE(wizard.backButton()->isEnabled());
-    test::processEventsUntil([&] { return !wizard.fileResults()->running(); });
-    EXPECT_TRUE(wizard.backButton()->isEnabled());
-    EXPECT_EQ(wizard.statusLine(), QString::fromUtf8(texts::kSelectAndSaveStatus));
-}
-
-NodeId folderNamed(const FolderTree& tree, const std::string& name) {
-    for (const TreeNode& node : tree.nodes()) {
-        if (node.folder.name == name) {
-            return node.id;
-        }
-    }
-    return kNoNode;
-}
+using test::fileText;
+using test::folderNamed;
+using test::listRows;
+using test::rowNamed;
+using test::searchToResults;
+using test::ToolVolume;
+using test::VolumeCase;
+using test::wizardOver;
 
 // On a volume holding Keep/notes.txt, Keep/Sub/big.bin and the deleted folder Gone: the root
 // lists both folders, Gone as deleted; Keep opens into the list; notes.txt opens as the first
@@ -185,27 +95,11 @@ void checkResults(CChildDialogExDemoDlg& wizard, test::ScriptedPrompts& prompts,
     EXPECT_EQ(fileText(saved / "Keep" / "Sub" / "big.bin"), big);
 }
 
-std::unique_ptr<CChildDialogExDemoDlg> wizardOver(const std::filesystem::path& image,
-                                                  const test::TempDir& dir,
-                                                  test::ScriptedPrompts& prompts) {
-    WizardSetup setup;
-    setup.images = {image.string()};
-    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
-    setup.prompts = &prompts;
-    auto wizard = std::make_unique<CChildDialogExDemoDlg>(std::move(setup));
-    wizard->show();
-    return wizard;
-}
-
 TEST(WizardFileSystemSearch, StandardSearchListsSavesAndOpensFatFiles) {
     QVX_SKIP_UNLESS_TOOL("mkfs.fat");
     QVX_SKIP_UNLESS_TOOL("mcopy");
     const std::string big(70000, 'x');
-    const VolumeCase cases[] = {
-        {"FAT16", 16, {"-F", "16", "-s", "4"}, "FAT16"},
-        {"FAT32", 40, {"-F", "32", "-s", "1"}, "FAT32"},
-    };
-    for (const auto& c : cases) {
+    for (const VolumeCase& c : {test::kFat16Case, test::kFat32Case}) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const ToolVolume volume(dir, c);
@@ -252,13 +146,52 @@ TEST(WizardFileSystemSearch, StandardSearchListsSavesAndOpensNtfsFiles) {
     checkResults(*wizard, prompts, dir / "saved", std::string(big.begin(), big.end()));
 }
 
+// A deleted file whose folder's record now holds a file has no folder to go to: it is listed
+// in "QVX_Miscellaneous", and saved from there.
+TEST(WizardFileSystemSearch, TheCatchAllFolderListsNtfsFilesWhoseFolderIsGone) {
+    QVX_SKIP_UNLESS_TOOL("mkntfs");
+    QVX_SKIP_UNLESS_NTFS_WRITER();
+    const std::uint64_t bytes = 32 << 20;
+    test::NtfsTestVolume volume(bytes);
+    ASSERT_TRUE(volume.ready());
+    const test::FileBytes letter = test::noiseBytes(5000, 3);
+    // /Old is the first record made; once it is deleted, the next session's first file takes
+    // its record over.
+    ASSERT_TRUE(
+        volume.write({test::line({"mkdir", "/Old"}),
+                      test::line({"write", "/Old/orphan.bin", volume.host("l", letter)}),
+                      test::line({"delete", "/Old/orphan.bin"}), test::line({"delete", "/Old"})}));
+    ASSERT_TRUE(volume.write(
+        {test::line({"write", "/taker.txt", volume.host("t", test::textBytes(100))})}));
+
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    auto wizard = wizardOver(volume.image(), dir, prompts);
+    searchToResults(*wizard, QStringLiteral("NTFS"), bytes / kSectorSize);
+    auto* panel = wizard->fileResultsPanel();
+    const int misc = rowNamed(*panel->files(), "QVX_Miscellaneous");
+    ASSERT_GE(misc, 0) << listRows(*panel->files()).join(", ").toStdString();
+    wizard->fileResults()->openRow(misc);
+    EXPECT_EQ(panel->currentFolder()->text(), QStringLiteral("QVX_Miscellaneous"));
+    const int orphan = rowNamed(*panel->files(), "orphan.bin");
+    ASSERT_GE(orphan, 0) << listRows(*panel->files()).join(", ").toStdString();
+
+    panel->fileList()->selectionModel()->select(
+        panel->files()->index(orphan, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    panel->setDestination(QString::fromStdString((dir / "saved").string()));
+    wizard->fileResults()->saveMarked();
+    EXPECT_TRUE(test::waitForMessage(prompts, "Saved ").startsWith("Saved 1 of 1 "));
+    EXPECT_EQ(fileText(dir / "saved" / "QVX_Miscellaneous" / "orphan.bin"),
+              std::string(letter.begin(), letter.end()));
+}
+
 // The partition page refuses an entry that names no volume, with the texts of the page, and
 // stays; a sound entry shows the search's details.
 TEST(WizardFileSystemSearch, PartitionPageChecksTheManualEntry) {
     QVX_SKIP_UNLESS_TOOL("mkfs.fat");
     test::TempDir dir;
-    const VolumeCase c{"FAT16", 16, {"-F", "16", "-s", "4"}, "FAT16"};
-    const ToolVolume volume(dir, c);
+    const ToolVolume volume(dir, test::kFat16Case);
     test::ScriptedPrompts prompts;
     auto wizard = wizardOver(volume.image(), dir, prompts);
     ASSERT_TRUE(wizard->diskPanel()->chooseDisk(0));
@@ -314,24 +247,13 @@ TEST(WizardFileSystemSearch, StopKeepsWhatWasFoundAndShowsTheResults) {
     QVX_SKIP_UNLESS_TOOL("mkfs.fat");
     QVX_SKIP_UNLESS_TOOL("mcopy");
     test::TempDir dir;
-    const VolumeCase c{"FAT16", 16, {"-F", "16", "-s", "4"}, "FAT16"};
-    const ToolVolume volume(dir, c);
+    const ToolVolume volume(dir, test::kFat16Case);
     ASSERT_TRUE(volume.run({"mmd", "::/Early"}));
-    const QByteArray bytes = test::readFileBytes(volume.image());
-    std::vector<std::byte> disk(static_cast<std::size_t>(bytes.size()));
-    std::memcpy(disk.data(), bytes.constData(), disk.size());
-    const std::uint64_t sectors = disk.size() / kSectorSize;
-    auto gated = std::make_shared<test::GatedSource>(
-        std::make_unique<MemorySectorSource>(std::move(disk)), sectors / 2);
-
+    const std::uint64_t sectors = std::filesystem::file_size(volume.image()) / kSectorSize;
+    auto gated = test::gatedCopy(volume.image(), sectors / 2);
     test::ScriptedPrompts prompts;
-    WizardSetup setup;
-    setup.images = {volume.image().string()};
-    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
-    setup.openSource = [gated](const DiskDescriptor&) { return gated; };
-    setup.prompts = &prompts;
-    CChildDialogExDemoDlg wizard(std::move(setup));
-    wizard.show();
+    auto owned = wizardOver(volume.image(), dir, prompts, gated);
+    CChildDialogExDemoDlg& wizard = *owned;
     // The partition table is read before the gate; the search waits at it.
     ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
     test::click(wizard.diskPanel()->modeButtons()->standardButton());
