@@ -13,6 +13,9 @@ constexpr std::uint64_t sectorsFor(std::uint64_t bytes) {
     return (bytes + kSectorSize - 1) / kSectorSize;
 }
 
+// The most bytes one code and its extra bits span.
+constexpr std::size_t kCodeBytes = 8;
+
 struct Piece {
     std::uint64_t first = 0;
     std::uint64_t sectors = 0;
@@ -130,9 +133,11 @@ class ChainSearch {
         if (v.valid < lastOffset) {
             return std::nullopt;  // the failure lies in an earlier piece
         }
+        // Decoding reports the start of the code that failed: a code that runs across the break
+        // fails a few bytes before it.
         const std::uint64_t failedIn =
-            last.first +
-            std::min<std::uint64_t>((v.valid - lastOffset) / kSectorSize, last.sectors);
+            last.first + std::min<std::uint64_t>((v.valid + kCodeBytes - lastOffset) / kSectorSize,
+                                                 last.sectors);
         const std::uint64_t boundary = grid_.blockStart(failedIn);
         const std::uint64_t earliest =
             boundary -
