@@ -14,6 +14,7 @@
 #include "carving/picture_header.h"
 #include "carving/reassembly.h"
 #include "carving/signature_matcher.h"
+#include "carving/volume_blocks.h"
 
 namespace qvx {
 
@@ -298,7 +299,7 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
 
     const SignatureMatcher matcher(table);
     Collector collector(kind, firstItemIndex, sink, hooks.earlier);
-    Reassembler reassembler(sectorReader(source, range.start, range.end));
+    RangeReassembler reassembler(source, range.start, range.end);
     collector.onIncomplete([&](FinishedPicture& picture) { reassembler.reassemble(picture); });
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;

@@ -11,26 +11,90 @@
 #include "carving/signature_table.h"
 #include "carving_fixtures.h"
 #include "core/memory_sector_source.h"
+#include "jpeg_fixture_files.h"
 
 namespace qvx::test {
 
 using Bytes = std::vector<std::byte>;
 
-// A disk laid out part by part, each part starting at a sector boundary.
+// A disk laid out part by part, each part starting at a block boundary (a sector, or a
+// cluster of `blockBytes`).
 class DiskLayout {
   public:
-    // Adds `bytes` at the next sector boundary; returns its first sector.
+    explicit DiskLayout(std::size_t blockBytes = kSectorSize) : block_(blockBytes) {}
+
+    // Adds `bytes` at the next block boundary; returns its first sector.
     std::uint64_t add(const Bytes& bytes) {
         const std::uint64_t first = disk_.size() / kSectorSize;
         disk_.insert(disk_.end(), bytes.begin(), bytes.end());
-        disk_.resize((disk_.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
+        disk_.resize((disk_.size() + block_ - 1) / block_ * block_);
         return first;
     }
     const Bytes& bytes() const { return disk_; }
 
   private:
+    std::size_t block_;
     Bytes disk_;
 };
+
+inline Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
+    return Bytes(bytes.begin() + static_cast<long>(from),
+                 bytes.begin() + static_cast<long>(std::min(to, bytes.size())));
+}
+
+// One part of a disk: blocks [from, to) of a picture (to = 0: up to its end), or filler.
+struct Part {
+    int picture = -1;  // index into the pictures laid out; -1 for filler
+    std::size_t from = 0;
+    std::size_t to = 0;
+    Filler filler = Filler::Zeros;
+    std::size_t fillerBlocks = 0;
+};
+
+inline Part piece(int picture, std::size_t from, std::size_t to = 0) {
+    return {picture, from, to, Filler::Zeros, 0};
+}
+inline Part gap(Filler filler, std::size_t blocks) {
+    return {-1, 0, 0, filler, blocks};
+}
+inline Part whole(int picture) {
+    return piece(picture, 0);
+}
+
+// Pictures `a` and `b` cut into `count` pieces each, stored alternately: a1 b1 a2 b2 ...
+inline std::vector<Part> interleaved(int a, int b, std::size_t aBlocks, std::size_t bBlocks,
+                                     std::size_t count) {
+    std::vector<Part> parts;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool lastOne = i + 1 == count;
+        parts.push_back(piece(a, i * aBlocks, lastOne ? 0 : (i + 1) * aBlocks));
+        parts.push_back(piece(b, i * bBlocks, lastOne ? 0 : (i + 1) * bBlocks));
+    }
+    return parts;
+}
+
+// The parts laid out one after another in blocks of `blockBytes`; the first sector of each
+// picture's first block is noted in `firstSectors`.
+inline void layOut(DiskLayout& layout, const std::vector<Part>& parts,
+                   const std::vector<Bytes>& pictures, std::size_t blockBytes,
+                   std::vector<std::uint64_t>& firstSectors) {
+    firstSectors.resize(pictures.size());
+    std::uint32_t seed = 1;
+    for (const Part& part : parts) {
+        if (part.picture < 0) {
+            layout.add(fillerBytes(part.filler, part.fillerBlocks * blockBytes, seed++));
+            continue;
+        }
+        const Bytes& bytes = pictures[static_cast<std::size_t>(part.picture)];
+        const std::size_t to = part.to == 0 ? bytes.size() : part.to * blockBytes;
+        ASSERT_LT(part.from * blockBytes, to);
+        ASSERT_LE(to, bytes.size());
+        const std::uint64_t at = layout.add(slice(bytes, part.from * blockBytes, to));
+        if (part.from == 0) {
+            firstSectors[static_cast<std::size_t>(part.picture)] = at;
+        }
+    }
+}
 
 inline std::vector<FinishedPicture> carve(const Bytes& disk, bool thorough) {
     SignatureTable general;
@@ -57,11 +121,6 @@ inline const FinishedPicture* pictureAt(const std::vector<FinishedPicture>& pict
         }
     }
     return nullptr;
-}
-
-inline Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
-    return Bytes(bytes.begin() + static_cast<long>(from),
-                 bytes.begin() + static_cast<long>(std::min(to, bytes.size())));
 }
 
 }  // namespace qvx::test

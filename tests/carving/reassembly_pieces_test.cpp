@@ -15,40 +15,13 @@ namespace {
 using test::Bytes;
 using test::Filler;
 using test::fillerBytes;
+using test::gap;
+using test::interleaved;
 using test::jpegFixture;
 using test::kept;
-using test::slice;
-
-// One part of a disk: sectors [from, to) of a picture (to = 0: up to its end), or filler.
-struct Part {
-    int picture = -1;  // index into the case's pictures; -1 for filler
-    std::size_t from = 0;
-    std::size_t to = 0;
-    Filler filler = Filler::Zeros;
-    std::size_t fillerSectors = 0;
-};
-
-Part piece(int picture, std::size_t from, std::size_t to = 0) {
-    return {picture, from, to, Filler::Zeros, 0};
-}
-Part gap(Filler filler, std::size_t sectors) {
-    return {-1, 0, 0, filler, sectors};
-}
-Part whole(int picture) {
-    return piece(picture, 0);
-}
-
-// Pictures `a` and `b` cut into `count` pieces each, stored alternately: a1 b1 a2 b2 ...
-std::vector<Part> interleaved(int a, int b, std::size_t aSectors, std::size_t bSectors,
-                              std::size_t count) {
-    std::vector<Part> parts;
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool lastOne = i + 1 == count;
-        parts.push_back(piece(a, i * aSectors, lastOne ? 0 : (i + 1) * aSectors));
-        parts.push_back(piece(b, i * bSectors, lastOne ? 0 : (i + 1) * bSectors));
-    }
-    return parts;
-}
+using test::Part;
+using test::piece;
+using test::whole;
 
 struct PiecesCase {
     const char* what;
@@ -105,22 +78,8 @@ TEST(ReassemblyPieces, EveryPictureIsRecoveredOrLeftIncompleteNeverJoinedWrongly
             pictures.push_back(jpegFixture(name));
         }
         test::DiskLayout layout;
-        std::vector<std::uint64_t> firstSectors(pictures.size());
-        std::uint32_t seed = 1;
-        for (const Part& part : c.parts) {
-            if (part.picture < 0) {
-                layout.add(fillerBytes(part.filler, part.fillerSectors * kSectorSize, seed++));
-                continue;
-            }
-            const Bytes& bytes = pictures[static_cast<std::size_t>(part.picture)];
-            const std::size_t to = part.to == 0 ? bytes.size() : part.to * kSectorSize;
-            ASSERT_LT(part.from * kSectorSize, to);
-            ASSERT_LE(to, bytes.size());
-            const std::uint64_t at = layout.add(slice(bytes, part.from * kSectorSize, to));
-            if (part.from == 0) {
-                firstSectors[static_cast<std::size_t>(part.picture)] = at;
-            }
-        }
+        std::vector<std::uint64_t> firstSectors;
+        test::layOut(layout, c.parts, pictures, kSectorSize, firstSectors);
         layout.add(Bytes(8 * kSectorSize, std::byte{0}));
 
         const auto found = test::carve(layout.bytes(), false);

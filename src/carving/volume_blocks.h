@@ -1,0 +1,46 @@
+// The blocks of the file system a picture search runs over, when its range starts with one:
+// the clusters a FAT or NTFS volume stores files in (so pieces are looked for at cluster
+// starts only) and, on FAT, which clusters live files own (never another picture's piece).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "carving/carved_picture.h"
+
+#include "carving/reassembly.h"
+#include "core/bytes.h"
+#include "core/sector_source.h"
+
+namespace qvx {
+
+struct VolumeBlocks {
+    BlockGrid grid;
+    // Sectors a live file or the file system itself holds; empty when not known.
+    std::function<bool(std::uint64_t sector)> owned;
+};
+
+// The volume whose boot sector is sector `start` of `source`, fitting before sector `end`;
+// nothing when that sector starts no FAT16, FAT32 or NTFS volume.
+std::optional<VolumeBlocks> volumeBlocksAt(SectorSource& source, std::uint64_t start,
+                                           std::uint64_t end);
+
+// The reassembler of a picture search over sectors [start, end): sector-sized blocks, or the
+// clusters of the volume the range starts with, its live files' clusters excluded. The volume
+// is looked at when the first picture needs joining: a search with none reads nothing more.
+class RangeReassembler {
+  public:
+    RangeReassembler(SectorSource& source, std::uint64_t start, std::uint64_t end)
+        : source_(source), start_(start), end_(end) {}
+
+    bool reassemble(FinishedPicture& picture);
+
+  private:
+    SectorSource& source_;
+    std::uint64_t start_;
+    std::uint64_t end_;
+    std::optional<Reassembler> reassembler_;
+};
+
+}  // namespace qvx
