@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::byte> disk(bytes.begin(), bytes.end());
     disk.resize((disk.size() + qvx::kSectorSize - 1) / qvx::kSectorSize * qvx::kSectorSize);
     const std::uint64_t sectors = disk.size() / qvx::kSectorSize;
-    const qvx::SectorReader read = [&](std::uint64_t first, std::size_t count) {
+    const qvx::SectorFetch read = [&](std::uint64_t first, std::size_t count) {
         if (first >= sectors) {
             return std::vector<std::byte>{};
         }

@@ -126,7 +126,7 @@ bool looksLikeBlockNumbers(ByteSpan sector) {
                        [](std::byte b) { return b == std::byte{0}; });
 }
 
-Candidates continuationCandidates(const CandidateSearch& search, const SectorReader& read,
+Candidates continuationCandidates(const CandidateSearch& search, const SectorFetch& read,
                                   const BlockGrid& grid, const ReassemblyLimits& limits) {
     Candidates all;
     const std::size_t span = static_cast<std::size_t>(limits.searchSectors);

@@ -37,7 +37,7 @@ struct Candidates {
     std::vector<std::uint64_t> backward;            // nearest first
 };
 
-Candidates continuationCandidates(const CandidateSearch& search, const SectorReader& read,
+Candidates continuationCandidates(const CandidateSearch& search, const SectorFetch& read,
                                   const BlockGrid& grid, const ReassemblyLimits& limits);
 
 // The candidates of a break at `breakSector` (not before search.forwardFrom) in the order they

@@ -25,7 +25,7 @@ struct Piece {
 // decodes on for the minimum is followed, until one chain decodes to the picture's end.
 class ChainSearch {
   public:
-    ChainSearch(const SectorReader& read, const BlockGrid& grid, const ReassemblyLimits& limits,
+    ChainSearch(const SectorFetch& read, const BlockGrid& grid, const ReassemblyLimits& limits,
                 std::function<bool(std::uint64_t)> taken)
         : read_(read), grid_(grid), limits_(limits), taken_(std::move(taken)) {}
 
@@ -201,7 +201,7 @@ class ChainSearch {
         return std::nullopt;
     }
 
-    const SectorReader& read_;
+    const SectorFetch& read_;
     const BlockGrid& grid_;
     const ReassemblyLimits& limits_;
     std::function<bool(std::uint64_t)> taken_;
@@ -213,7 +213,7 @@ class ChainSearch {
 
 }  // namespace
 
-SectorReader sectorReader(SectorSource& source, std::uint64_t rangeStart, std::uint64_t rangeEnd) {
+SectorFetch sectorFetch(SectorSource& source, std::uint64_t rangeStart, std::uint64_t rangeEnd) {
     return [&source, rangeStart, rangeEnd](std::uint64_t first, std::size_t count) {
         std::uint64_t end = rangeEnd;
         if (const std::uint64_t size = source.sectorCount(); size != 0) {
@@ -231,7 +231,7 @@ SectorReader sectorReader(SectorSource& source, std::uint64_t rangeStart, std::u
     };
 }
 
-Reassembler::Reassembler(SectorReader read, BlockGrid grid, const ReassemblyLimits& limits)
+Reassembler::Reassembler(SectorFetch read, BlockGrid grid, const ReassemblyLimits& limits)
     : read_(std::move(read)), grid_(grid), limits_(limits) {}
 
 void Reassembler::excludeSectors(std::function<bool(std::uint64_t)> excluded) {
@@ -295,7 +295,7 @@ bool Reassembler::reassemble(FinishedPicture& picture) {
 }
 
 std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t firstSector,
-                                               const SectorReader& read,
+                                               const SectorFetch& read,
                                                const ReassemblyLimits& limits) {
     return Reassembler(read, {}, limits).join(collected, firstSector);
 }

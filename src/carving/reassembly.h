@@ -65,13 +65,13 @@ struct BlockGrid {
 
 // Reads `count` sectors from sector `first` of the source; fewer bytes (or none) where the
 // range searched or the source ends.
-using SectorReader = std::function<std::vector<std::byte>(std::uint64_t first, std::size_t count)>;
+using SectorFetch = std::function<std::vector<std::byte>(std::uint64_t first, std::size_t count)>;
 
 // A reader over the sectors [rangeStart, rangeEnd) of `source` (cut at its end when it knows
 // its size): a continuation is never looked for outside the range the user chose. Sectors
 // that cannot be read come back as zeros (where decoding then stops).
-SectorReader sectorReader(SectorSource& source, std::uint64_t rangeStart = 0,
-                          std::uint64_t rangeEnd = UINT64_MAX);
+SectorFetch sectorFetch(SectorSource& source, std::uint64_t rangeStart = 0,
+                        std::uint64_t rangeEnd = UINT64_MAX);
 
 struct JoinedPicture {
     std::vector<std::byte> bytes;  // the pieces' sectors, the last up to the end marker's
@@ -83,7 +83,7 @@ struct JoinedPicture {
 // first pieces of pictures it could not complete, are claimed: no later picture takes them.
 class Reassembler {
   public:
-    explicit Reassembler(SectorReader read, BlockGrid grid = {},
+    explicit Reassembler(SectorFetch read, BlockGrid grid = {},
                          const ReassemblyLimits& limits = kReassemblyLimits);
 
     // Sectors that are never a continuation (those of files a live file system owns).
@@ -105,7 +105,7 @@ class Reassembler {
     // The first claimed sector in [from, to), or `to`.
     std::uint64_t firstClaimed(std::uint64_t from, std::uint64_t to) const;
 
-    SectorReader read_;
+    SectorFetch read_;
     BlockGrid grid_;
     ReassemblyLimits limits_;
     std::function<bool(std::uint64_t)> excluded_;
@@ -114,7 +114,7 @@ class Reassembler {
 
 // One picture joined on its own (no claims of others), as a pass over sectors would.
 std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t firstSector,
-                                               const SectorReader& read,
+                                               const SectorFetch& read,
                                                const ReassemblyLimits& limits = kReassemblyLimits);
 
 }  // namespace qvx

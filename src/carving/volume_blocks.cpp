@@ -82,7 +82,7 @@ bool RangeReassembler::reassemble(FinishedPicture& picture) {
     }
     if (!reassembler_) {
         const auto blocks = volumeBlocksAt(source_, start_, end_);
-        reassembler_.emplace(sectorReader(source_, start_, end_),
+        reassembler_.emplace(sectorFetch(source_, start_, end_),
                              blocks ? blocks->grid : BlockGrid{});
         if (blocks && blocks->owned) {
             reassembler_->excludeSectors(blocks->owned);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "carving/carving_pass.h"
+#include "carving/volume_blocks.h"
 #include "filesystems/fat/boot_sector.h"
 #include "fixtures/disk_image.h"
 #include "fixtures/run_program.h"
@@ -124,6 +125,43 @@ TEST(ReassemblyFat16, FragmentedPicturesOnACardComeBackWhole) {
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         EXPECT_TRUE(recovered[i]) << names[i];
     }
+}
+
+// The card's clusters are the blocks; those of its live file, and the file system's own
+// sectors, are never another picture's piece; free clusters are.
+TEST(ReassemblyFat16, LiveFilesClustersAreNeverCandidates) {
+    QVX_SKIP_UNLESS_TOOL("mkfs.fat");
+    QVX_SKIP_UNLESS_TOOL("mcopy");
+    const test::TempDir dir;
+    const std::uint64_t sectors = 32768;
+    const auto image = test::makeImage(dir / "card.img", sectors * kSectorSize);
+    ASSERT_EQ(test::runProgram(
+                  {"mkfs.fat", "-F", "16", "-s", std::to_string(kClusterSectors), image.string()})
+                  .exitCode,
+              0);
+    const Bytes picture = test::jpegFixture("baseline_restart.jpg");
+    ASSERT_EQ(test::runProgram(
+                  {"mcopy", "-i", image.string(),
+                   std::string(QVX_SOURCE_DIR) + "/tests/carving/fixtures/baseline_restart.jpg",
+                   "::LIVE.JPG"})
+                  .exitCode,
+              0);
+    const std::uint64_t data = dataStart(image, sectors);
+    test::ImageSource source(image);
+    const auto blocks = volumeBlocksAt(source, 0, sectors);
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(blocks->grid.origin, data);
+    EXPECT_EQ(blocks->grid.sectors, kClusterSectors);
+    ASSERT_TRUE(blocks->owned);
+    // mcopy puts the only file in the first data clusters.
+    const std::uint64_t fileClusters = (picture.size() + kClusterBytes - 1) / kClusterBytes;
+    EXPECT_TRUE(blocks->owned(0));
+    EXPECT_TRUE(blocks->owned(data - 1));
+    EXPECT_TRUE(blocks->owned(data));
+    EXPECT_TRUE(blocks->owned(data + fileClusters * kClusterSectors - 1));
+    EXPECT_FALSE(blocks->owned(data + fileClusters * kClusterSectors));
+    EXPECT_FALSE(blocks->owned(sectors - 1));
+    EXPECT_FALSE(volumeBlocksAt(source, 1, sectors));  // no volume starts there
 }
 
 }  // namespace
