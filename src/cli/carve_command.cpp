@@ -165,10 +165,11 @@ void addCarveCommand(CLI::App& app) {
                     "Save every picture found into this folder, cut at its real end (refused on "
                     "the disk being searched)")
         ->check(folderName());
-    auto* thumbnails = cmd->add_option("--thumbnails", options->thumbnailFolder,
-                                       "Write the 100 x 80 thumbnails as PNG into this folder, "
-                                       "with an index.html contact sheet")
-                           ->check(folderName());
+    auto* thumbnails =
+        cmd->add_option("--thumbnails", options->thumbnailFolder,
+                        "Write the thumbnails (fitted into 100 x 80) as PNG into this folder, "
+                        "with an index.html contact sheet")
+            ->check(folderName());
     cmd->add_flag("--json", options->json,
                   "Print one JSON record per picture on stdout (the summary goes to stderr)");
     cmd->add_flag("--no-thumbnails", options->noThumbnails,

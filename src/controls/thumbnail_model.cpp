@@ -22,6 +22,34 @@ QImage toStoredThumbnail(const QImage& image) {
 
 }  // namespace
 
+ThumbnailMark markOf(const ThumbnailItem& item) {
+    if (!item.decoded) {
+        return ThumbnailMark::NotDecoded;
+    }
+    if (!item.complete) {
+        return ThumbnailMark::Incomplete;
+    }
+    return item.pieces > 1 ? ThumbnailMark::Joined : ThumbnailMark::None;
+}
+
+QString tooltipOf(const ThumbnailItem& item) {
+    QString text = item.name;
+    if (!item.decoded) {
+        text += QStringLiteral(
+            "\nNot decoded: the drawing stands in for a picture that is "
+            "damaged or not a picture at all");
+    }
+    if (!item.complete) {
+        text += QStringLiteral(
+            "\nIncomplete: the end of the picture was not found, so it is "
+            "cut where its data stops being valid");
+    }
+    if (item.pieces > 1) {
+        text += QStringLiteral("\nJoined from %1 pieces found apart on the disk").arg(item.pieces);
+    }
+    return text;
+}
+
 ThumbnailModel::ThumbnailModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void ThumbnailModel::append(std::vector<ThumbnailItem> items) {
@@ -66,8 +94,9 @@ QVariant ThumbnailModel::data(const QModelIndex& index, int role) const {
     const ThumbnailItem& entry = item(index.row());
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return entry.name;
+        case Qt::ToolTipRole:
+            return tooltipOf(entry);
         case Qt::DecorationRole:
             // The view's delegate makes the pixmap of a QImage as it paints the item.
             return entry.thumbnail;
@@ -77,6 +106,8 @@ QVariant ThumbnailModel::data(const QModelIndex& index, int role) const {
             return QVariant::fromValue<qulonglong>(entry.byteLength);
         case ExtensionRole:
             return entry.extension;
+        case MarkRole:
+            return static_cast<int>(markOf(entry));
         default:
             return {};
     }

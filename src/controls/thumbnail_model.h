@@ -1,4 +1,5 @@
-// The found pictures of a search, in the order they were finished: name, 100 x 80 thumbnail,
+// The found pictures of a search, in the order they were finished: name, thumbnail (fitted
+// into 100 x 80, its proportions kept), what became of the picture (decoded, whole, joined),
 // and where the picture lies on the searched disk so that it can be opened or saved later.
 //
 // Thumbnails are kept as 24-bit RGB (24,000 bytes each) and turned into a pixmap only when an
@@ -20,11 +21,23 @@ namespace qvx {
 
 struct ThumbnailItem {
     QString name;      // "VOKA00001.jpg"
-    QImage thumbnail;  // 100 x 80; transparent parts are shown over black
+    QImage thumbnail;  // at most 100 x 80; transparent parts are shown over black
     std::uint64_t firstSector = 0;
     std::uint64_t byteLength = 0;
-    QString extension;  // the signature entry's extension
+    QString extension;     // the signature entry's extension
+    bool decoded = true;   // false: the thumbnail is the placeholder drawing, not the picture
+    bool complete = true;  // false: the picture's end was not found; it is cut
+    int pieces = 1;        // more than 1: joined from pieces found apart on the disk
 };
+
+// What the gallery marks on a thumbnail, so that a placeholder or a cut picture is not taken
+// for a good photo. One mark per thumbnail: the gravest that applies.
+enum class ThumbnailMark { None, Joined, Incomplete, NotDecoded };
+
+ThumbnailMark markOf(const ThumbnailItem& item);
+
+// The thumbnail's tooltip: the name, then a line for each thing a mark stands for.
+QString tooltipOf(const ThumbnailItem& item);
 
 class ThumbnailModel : public QAbstractListModel {
     Q_OBJECT
@@ -34,6 +47,7 @@ class ThumbnailModel : public QAbstractListModel {
         FirstSectorRole = Qt::UserRole + 1,  // qulonglong
         ByteLengthRole,                      // qulonglong
         ExtensionRole,                       // QString
+        MarkRole,                            // ThumbnailMark as int
     };
 
     static constexpr QSize kThumbnailSize{100, 80};

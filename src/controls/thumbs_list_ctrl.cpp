@@ -1,5 +1,7 @@
 #include "controls/thumbs_list_ctrl.h"
 
+#include "controls/thumbnail_delegate.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -41,6 +43,7 @@ CThumbsListCtrl::CThumbsListCtrl(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(model_);
+    setItemDelegate(new ThumbnailDelegate(this));
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CThumbsListCtrl::noteScrolled);
     connect(model_, &QAbstractItemModel::rowsInserted, this,

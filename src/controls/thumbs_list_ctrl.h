@@ -1,5 +1,7 @@
-// The gallery of a picture search: an icon view of the found pictures, each a 100 x 80
-// thumbnail with its name under it, in the order they were found.
+// The gallery of a picture search: an icon view of the found pictures, each a thumbnail
+// centred in a 100 x 80 cell with its name under it, in the order they were found. A picture
+// that did not decode, is cut or was joined from pieces carries a mark, explained by its
+// tooltip.
 //
 // While a search runs the view follows the newest pictures: after every third thumbnail added
 // it scrolls six lines down (a line is a sixth of a row). The count of thumbnails towards that

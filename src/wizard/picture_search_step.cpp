@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <utility>
 
 #include "carving/picture_buffer_reuse.h"
@@ -19,6 +20,9 @@ ThumbnailItem galleryItem(ThumbnailedPicture found) {
     item.firstSector = found.picture.firstSector;
     item.byteLength = found.pictureBytes;
     item.extension = QString::fromStdString(found.picture.extension);
+    item.decoded = found.thumbnail.origin != PictureOrigin::Placeholder;
+    item.complete = found.picture.complete;
+    item.pieces = std::max<int>(1, static_cast<int>(found.picture.pieces.size()));
     return item;
 }
 

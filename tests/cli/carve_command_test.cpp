@@ -36,6 +36,13 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+// A thumbnail keeps its picture's proportions: it fits the 100 x 80 cell and reaches two of
+// its sides.
+bool fillsTheThumbnailCell(QSize size) {
+    return size.width() >= 1 && size.height() >= 1 && size.width() <= 100 && size.height() <= 80 &&
+           (size.width() == 100 || size.height() == 80);
+}
+
 class CarveCommand : public ::testing::Test {
   protected:
     CarveCommand() : card(makeSampleCard(dir / "card.img")) {}
@@ -178,7 +185,7 @@ TEST_F(CarveCommand, ThumbnailsAndTheirContactSheet) {
     for (const std::string& name : std::vector<std::string>{"VOKA00001.jpg", "VOKA00002.png",
                                                             "VOKA00003.gif", "VOKA00004.jpg"}) {
         const QImage thumbnail(QString::fromStdString((thumbs / (name + ".png")).string()));
-        EXPECT_EQ(thumbnail.size(), QSize(100, 80)) << name;
+        EXPECT_TRUE(fillsTheThumbnailCell(thumbnail.size())) << name;
         const auto at = sheet.find("<figcaption>" + name + "</figcaption>");
         ASSERT_NE(at, std::string::npos) << name;
         EXPECT_GT(at, previous) << name << " out of order";
@@ -248,7 +255,8 @@ TEST_F(CarveCommand, AFullDestinationFailsTheCommandAndLeavesNothingCutShort) {
                     << name << " was left cut short";
             } else {
                 const QImage thumbnail(QString::fromStdString((out / name).string()));
-                EXPECT_EQ(thumbnail.size(), QSize(100, 80)) << name << " was left cut short";
+                EXPECT_TRUE(fillsTheThumbnailCell(thumbnail.size()))
+                    << name << " was left cut short";
             }
         }
     }

@@ -129,7 +129,7 @@ TEST(ThumbnailPipeline, MakesRealThumbnailsByDefault) {
     std::vector<QColor> seen;
     {
         ThumbnailPipeline pipeline([&](ThumbnailedPicture result) {
-            EXPECT_EQ(result.thumbnail.image.size(), kThumbnailSize);
+            EXPECT_EQ(result.thumbnail.image.size(), QSize(100, 75)) << "320 x 240 fitted";
             seen.push_back(test::meanColour(result.thumbnail.image));
         });
         std::int32_t index = 0;

@@ -1,5 +1,6 @@
 #include "carving/thumbs/thumbnail.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -38,14 +39,17 @@ QImage placeholderThumbnail() {
     return FitToThumbnail(PlaceholderPicture());
 }
 
-void expectQuarters(const QImage& thumbnail, const std::string& label) {
-    ASSERT_EQ(thumbnail.size(), kThumbnailSize) << label;
+void expectQuarters(const QImage& thumbnail, QSize expectedSize, const std::string& label) {
+    ASSERT_EQ(thumbnail.size(), expectedSize) << label;
     EXPECT_EQ(thumbnail.format(), QImage::Format_RGB32) << label;
-    // Corners: a stretched picture reaches every edge, with nothing cut off or padded.
-    EXPECT_TRUE(test::near(thumbnail.pixel(2, 2), Qt::red)) << label;
-    EXPECT_TRUE(test::near(thumbnail.pixel(97, 2), Qt::blue)) << label;
-    EXPECT_TRUE(test::near(thumbnail.pixel(2, 77), Qt::green)) << label;
-    EXPECT_TRUE(test::near(thumbnail.pixel(97, 77), Qt::yellow)) << label;
+    // Corners: the fitted picture reaches every edge of its own, with nothing cut off or padded.
+    const int right = expectedSize.width() - 1;
+    const int bottom = expectedSize.height() - 1;
+    const int in = std::min({2, right / 4, bottom / 4});
+    EXPECT_TRUE(test::near(thumbnail.pixel(in, in), Qt::red)) << label;
+    EXPECT_TRUE(test::near(thumbnail.pixel(right - in, in), Qt::blue)) << label;
+    EXPECT_TRUE(test::near(thumbnail.pixel(in, bottom - in), Qt::green)) << label;
+    EXPECT_TRUE(test::near(thumbnail.pixel(right - in, bottom - in), Qt::yellow)) << label;
 }
 
 TEST(Thumbnail, APictureOfExactlyThumbnailSizeIsUsedPixelForPixel) {
@@ -66,22 +70,32 @@ TEST(Thumbnail, APictureOfExactlyThumbnailSizeIsUsedPixelForPixel) {
     }
 }
 
-TEST(Thumbnail, EveryOtherSizeIsStretchedToExactlyThumbnailSize) {
+TEST(Thumbnail, EveryOtherSizeIsFittedIntoTheCellKeepingItsProportions) {
     struct Case {
         const char* format;
         QSize size;
+        QSize fitted;
     };
     const Case cases[] = {
-        {"png", {101, 80}},   {"png", {100, 81}},    {"jpg", {101, 80}},   {"jpg", {100, 81}},
-        {"png", {40, 30}},    {"jpg", {4000, 3000}}, {"jpg", {600, 2000}}, {"bmp", {300, 200}},
-        {"tiff", {300, 200}}, {"webp", {300, 200}},
+        {"png", {101, 80}, {100, 79}},   {"png", {100, 81}, {98, 80}},
+        {"jpg", {101, 80}, {100, 79}},   {"jpg", {100, 81}, {98, 80}},
+        {"png", {40, 30}, {100, 75}},    {"jpg", {4000, 3000}, {100, 75}},
+        {"jpg", {600, 2000}, {24, 80}},  {"jpg", {3000, 4000}, {60, 80}},
+        {"png", {2000, 100}, {100, 5}},  {"bmp", {300, 200}, {100, 66}},
+        {"tiff", {300, 200}, {100, 66}}, {"webp", {300, 200}, {100, 66}},
+        {"png", {5000, 10}, {100, 1}},   {"png", {10, 5000}, {1, 80}},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.format) + " " + std::to_string(c.size.width()) +
                                   "x" + std::to_string(c.size.height());
+        EXPECT_EQ(FittedThumbnailSize(c.size), c.fitted) << label;
         const Thumbnail thumbnail = MakeThumbnail(test::encode(test::quarters(c.size), c.format));
         EXPECT_EQ(thumbnail.origin, PictureOrigin::Whole) << label;
-        expectQuarters(thumbnail.image, label);
+        if (c.fitted.width() >= 8 && c.fitted.height() >= 8) {
+            expectQuarters(thumbnail.image, c.fitted, label);
+        } else {
+            EXPECT_EQ(thumbnail.image.size(), c.fitted) << label;
+        }
     }
 }
 
@@ -137,7 +151,7 @@ TEST(Thumbnail, AnEmbeddedThumbnailIsPreferredToThePicture) {
             test::encode(test::solid(c.pictureSize, Qt::red), c.format), c.embedded);
         const Thumbnail thumbnail = MakeThumbnail(picture);
         EXPECT_EQ(thumbnail.origin, c.origin) << c.label;
-        ASSERT_EQ(thumbnail.image.size(), kThumbnailSize) << c.label;
+        ASSERT_EQ(thumbnail.image.size(), FittedThumbnailSize(c.pictureSize)) << c.label;
         EXPECT_TRUE(test::near(test::meanColour(thumbnail.image).rgb(), c.expected)) << c.label;
     }
 }
@@ -183,7 +197,7 @@ TEST(Thumbnail, ACutPictureShowsWhatTheDecoderMakesOfIt) {
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));
     const Thumbnail thumbnail = MakeThumbnail(cut);
     EXPECT_EQ(thumbnail.origin, PictureOrigin::Whole);
-    ASSERT_EQ(thumbnail.image.size(), kThumbnailSize);
+    ASSERT_EQ(thumbnail.image.size(), QSize(100, 75));
     EXPECT_TRUE(test::near(thumbnail.image.pixel(50, 5), Qt::red));
 }
 

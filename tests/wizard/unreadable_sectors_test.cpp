@@ -45,12 +45,7 @@ QStringList completionNotesOfASearch(const test::FixtureCard& card,
     setup.decodeThreads = 2;
     CChildDialogExDemoDlg wizard(std::move(setup));
     wizard.show();
-    EXPECT_TRUE(wizard.diskPanel()->chooseDisk(0));
-    test::click(wizard.nextButton());
-    test::waitForPartitionSearch(wizard);
-    test::click(wizard.criteriaPanel()->entireDiskButton());
-    wizard.criteriaPanel()->thoroughBox()->setChecked(false);
-    test::click(wizard.nextButton());
+    test::startEntireDiskSearch(wizard, false);
     test::processEventsUntil([&] { return prompts.completionNotices == 1; });
     EXPECT_EQ(test::galleryNames(wizard).size(), 3) << "the pictures before the bad sectors";
     return prompts.completionNotes;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QStringList>
@@ -9,6 +12,8 @@
 
 #include "controls/range_slider.h"
 #include "controls/thumbs_list_ctrl.h"
+#include "wizard/criteria_panel.h"
+#include "wizard/disk_panel.h"
 #include "wizard/partition_criterion.h"
 #include "wizard/search_panel.h"
 #include "wizard/wizard_window.h"
@@ -64,6 +69,17 @@ inline void dragRightThumbTo(CRangeSlider& slider, int x) {
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(along + thumb + thumb / 2, height / 2));
     QTest::mouseMove(&slider, QPoint(x, height / 2));
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(x, height / 2));
+}
+
+// From the disk page: the first disk, Next, Entire Disk (with or without the Thorough pass),
+// Next: the search starts.
+inline void startEntireDiskSearch(CChildDialogExDemoDlg& wizard, bool thorough = true) {
+    wizard.diskPanel()->chooseDisk(0);
+    click(wizard.nextButton());
+    waitForPartitionSearch(wizard);
+    click(wizard.criteriaPanel()->entireDiskButton());
+    wizard.criteriaPanel()->thoroughBox()->setChecked(thorough);
+    click(wizard.nextButton());
 }
 
 inline QStringList galleryNames(const CChildDialogExDemoDlg& wizard) {

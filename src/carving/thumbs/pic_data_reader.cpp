@@ -11,8 +11,9 @@ namespace qvx {
 namespace {
 
 // Scales during decoding where the format can (a camera JPEG decodes at 1/8 of its size in a
-// fraction of the time); other formats decode at full size and are sized by the caller. A
-// picture of exactly the wanted size is decoded as it is.
+// fraction of the time), keeping the picture's proportions inside the wanted size; other
+// formats decode at full size and are sized by the caller. A picture that already fits the
+// wanted size exactly is decoded as it is.
 QImage decodeForSize(QByteArray bytes, QSize wanted) {
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly)) {
@@ -21,8 +22,11 @@ QImage decodeForSize(QByteArray bytes, QSize wanted) {
     QImageReader reader(&buffer);
     if (wanted.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const QSize size = reader.size();  // from the header only
-        if (size.isValid() && size != wanted) {
-            reader.setScaledSize(wanted);
+        if (size.isValid() && !size.isEmpty()) {
+            const QSize fitted = size.scaled(wanted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+            if (fitted != size) {
+                reader.setScaledSize(fitted);
+            }
         }
     }
     return reader.read();

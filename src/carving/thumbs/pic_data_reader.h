@@ -19,10 +19,10 @@ enum class PictureOrigin {
 
 class PicDataReader {
   public:
-    // `wanted` is the size the picture will be shown at. When it is valid the reader works for
-    // a picture of that size: it prefers the picture's embedded thumbnail (unless the picture
-    // already has exactly that size), and decodes a large picture only as large as needed
-    // where the format allows (JPEG at 1/2, 1/4, 1/8). An invalid size decodes the whole
+    // `wanted` is the cell the picture will be shown in, its proportions kept. When it is valid the
+    // reader works for a picture of that size: it prefers the picture's embedded thumbnail (unless
+    // the picture already has exactly that size), and decodes a large picture only as large as
+    // needed where the format allows (JPEG at 1/2, 1/4, 1/8). An invalid size decodes the whole
     // picture at full size.
     explicit PicDataReader(QSize wanted = QSize()) : wanted_(wanted) {}
 

@@ -8,18 +8,25 @@
 
 namespace qvx {
 
+QSize FittedThumbnailSize(QSize picture) {
+    if (picture.isEmpty()) {
+        return kThumbnailSize;
+    }
+    return picture.scaled(kThumbnailSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 QImage FitToThumbnail(const QImage& picture) {
     if (picture.isNull()) {
         return {};
     }
-    const QImage sized =
-        picture.size() == kThumbnailSize
-            ? picture
-            : picture.scaled(kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize fitted = FittedThumbnailSize(picture.size());
+    const QImage sized = picture.size() == fitted ? picture
+                                                  : picture.scaled(fitted, Qt::IgnoreAspectRatio,
+                                                                   Qt::SmoothTransformation);
     if (!sized.hasAlphaChannel()) {
         return sized.convertToFormat(QImage::Format_RGB32);
     }
-    QImage overBlack(kThumbnailSize, QImage::Format_RGB32);
+    QImage overBlack(fitted, QImage::Format_RGB32);
     if (overBlack.isNull() || sized.isNull()) {
         return {};
     }

@@ -14,13 +14,18 @@ namespace qvx {
 inline constexpr QSize kThumbnailSize{100, 80};
 
 struct Thumbnail {
-    QImage image;  // kThumbnailSize, Format_RGB32; null only when not even the placeholder
-                   // could be made (out of memory)
+    QImage image;  // fitted into kThumbnailSize, Format_RGB32; null only when not even the
+                   // placeholder could be made (out of memory)
     PictureOrigin origin = PictureOrigin::Placeholder;
 };
 
-// `picture` stretched to exactly 100 x 80 (proportions are not kept; a 100 x 80 picture is
-// used as it is), transparent parts composed over black, as RGB32. Null for a null picture.
+// The largest size of `picture`'s proportions that fits into 100 x 80 (at least 1 x 1): a
+// portrait picture is as high as the cell and narrower, a panorama as wide and lower. Whoever
+// shows it centres it in the cell (the gallery letterboxes it on the list's background).
+QSize FittedThumbnailSize(QSize picture);
+
+// `picture` scaled to FittedThumbnailSize (a picture of that size is used as it is),
+// transparent parts composed over black, as RGB32. Null for a null picture.
 QImage FitToThumbnail(const QImage& picture);
 
 // The placeholder drawing as a thumbnail, for a picture that does not decode.

@@ -1,0 +1,26 @@
+// Paints a gallery item: the thumbnail centred in its 100 x 80 cell with the list's background
+// around it (a portrait picture is not squashed), the mark of a picture that is not what it
+// seems (placeholder, cut, joined) in the cell's corner, and the name under it.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include "controls/thumbnail_model.h"
+
+namespace qvx {
+
+class ThumbnailDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// The cell a thumbnail is shown in, at `pixelRatio` device pixels a point: transparent around
+// the thumbnail, with the mark drawn over its corner.
+QPixmap thumbnailCell(const QImage& thumbnail, ThumbnailMark mark, qreal pixelRatio);
+
+}  // namespace qvx

@@ -1,0 +1,73 @@
+// The gallery tells a whole picture from a cut one and from one that does not decode, by the
+// mark on its thumbnail: the search hands each picture's state on to its gallery item.
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "fixture_card.h"
+#include "fixtures/temp_dir.h"
+#include "scripted_prompts.h"
+#include "wizard/criteria_panel.h"
+#include "wizard/disk_panel.h"
+#include "wizard_driver.h"
+
+namespace qvx {
+namespace {
+
+constexpr qsizetype kSector = 512;
+
+TEST(WizardGalleryMarks, ACutPictureAndOneThatDoesNotDecodeAreMarkedAndWholeOnesAreNot) {
+    test::TempDir dir;
+    const QByteArray whole = test::fixturePicture(0, "jpg");
+    const QByteArray other = test::fixturePicture(120, "jpg");
+    // A PNG's signature and header chunk, which open a picture, then bytes that decode as
+    // nothing: what a false match looks like.
+    QByteArray noise = test::fixturePicture(240, "png").left(33);
+    std::mt19937 random(5);
+    while (noise.size() < 4 * kSector) {
+        noise.append(static_cast<char>(random() & 0xFF));
+    }
+    // Sector 8: a whole JPEG; sector 40: one cut after three quarters (zeros follow); sector
+    // 80: the header that decodes as nothing; then a whole one again, which ends the noise.
+    QByteArray disk(160 * kSector, '\0');
+    disk.replace(8 * kSector, whole.size(), whole);
+    disk.replace(40 * kSector, other.size() * 3 / 4, other.left(other.size() * 3 / 4));
+    disk.replace(80 * kSector, noise.size(), noise);
+    disk.replace(100 * kSector, whole.size(), whole);
+    ASSERT_LT(8 * kSector + whole.size(), 40 * kSector);
+    ASSERT_LT(100 * kSector + whole.size(), disk.size());
+    const auto image = dir / "marks.img";
+    std::ofstream(image, std::ios::binary).write(disk.constData(), disk.size());
+
+    test::ScriptedPrompts prompts;
+    WizardSetup setup;
+    setup.images = {image.string()};
+    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
+    setup.prompts = &prompts;
+    setup.decodeThreads = 2;
+    CChildDialogExDemoDlg wizard(std::move(setup));
+    wizard.show();
+    test::startEntireDiskSearch(wizard);
+    test::processEventsUntil([&] { return prompts.completionNotices > 0; });
+
+    const ThumbnailModel& gallery = *wizard.searchPanel()->gallery()->thumbnails();
+    std::map<std::uint64_t, ThumbnailMark> marks;
+    for (int row = 0; row < gallery.count(); ++row) {
+        marks[gallery.item(row).firstSector] = markOf(gallery.item(row));
+    }
+    const std::map<std::uint64_t, ThumbnailMark> expected = {
+        {8, ThumbnailMark::None},
+        {40, ThumbnailMark::Incomplete},
+        {80, ThumbnailMark::NotDecoded},
+        {100, ThumbnailMark::None},
+    };
+    EXPECT_EQ(marks, expected);
+}
+
+}  // namespace
+}  // namespace qvx
