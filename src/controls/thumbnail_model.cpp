@@ -29,7 +29,7 @@ ThumbnailMark markOf(const ThumbnailItem& item) {
     if (!item.complete) {
         return ThumbnailMark::Incomplete;
     }
-    return item.pieces > 1 ? ThumbnailMark::Joined : ThumbnailMark::None;
+    return item.pieces.size() > 1 ? ThumbnailMark::Joined : ThumbnailMark::None;
 }
 
 QString tooltipOf(const ThumbnailItem& item) {
@@ -44,8 +44,9 @@ QString tooltipOf(const ThumbnailItem& item) {
             "\nIncomplete: the end of the picture was not found, so it is "
             "cut where its data stops being valid");
     }
-    if (item.pieces > 1) {
-        text += QStringLiteral("\nJoined from %1 pieces found apart on the disk").arg(item.pieces);
+    if (item.pieces.size() > 1) {
+        text += QStringLiteral("\nJoined from %1 pieces found apart on the disk")
+                    .arg(item.pieces.size());
     }
     return text;
 }

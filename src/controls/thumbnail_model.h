@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "carving/carved_picture.h"
+
 namespace qvx {
 
 struct ThumbnailItem {
@@ -27,7 +29,9 @@ struct ThumbnailItem {
     QString extension;     // the signature entry's extension
     bool decoded = true;   // false: the thumbnail is the placeholder drawing, not the picture
     bool complete = true;  // false: the picture's end was not found; it is cut
-    int pieces = 1;        // more than 1: joined from pieces found apart on the disk
+    // Where a picture joined from pieces found apart lies, piece by piece; empty for a picture
+    // in one piece from firstSector on.
+    std::vector<PicturePiece> pieces{};
 };
 
 // What the gallery marks on a thumbnail, so that a placeholder or a cut picture is not taken

@@ -34,6 +34,21 @@ StepWorker::Step<SaveReport, Result<SaveOutcome>> savingStep(std::shared_ptr<Sec
     };
 }
 
+// Where a picture's bytes are: from its first sector on, or piece after piece when it was
+// joined from pieces found apart (every piece but the last ends on a sector boundary).
+SaveBytes pictureBytes(const ThumbnailItem& item) {
+    if (item.pieces.size() < 2) {
+        return SectorExtent{item.firstSector, item.byteLength};
+    }
+    FoundFileBytes joined;
+    joined.data.size = item.byteLength;
+    for (const PicturePiece& piece : item.pieces) {
+        joined.data.extents.push_back(
+            DataExtent{piece.firstSector, (piece.length + kSectorSize - 1) / kSectorSize, false});
+    }
+    return joined;
+}
+
 }  // namespace
 
 GalleryFiles::GalleryFiles(UserPrompts& prompts, QWidget* window)
@@ -61,8 +76,7 @@ std::vector<SaveItem> GalleryFiles::picturesAt(const ThumbnailModel& gallery,
     for (const int row : rows) {
         if (row >= 0 && row < gallery.count()) {
             const ThumbnailItem& item = gallery.item(row);
-            pictures.push_back(SaveItem{
-                item.name.toStdString(), SectorExtent{item.firstSector, item.byteLength}, {}});
+            pictures.push_back(SaveItem{item.name.toStdString(), pictureBytes(item), {}});
         }
     }
     return pictures;

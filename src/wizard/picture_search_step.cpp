@@ -2,7 +2,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <utility>
 
 #include "carving/picture_buffer_reuse.h"
@@ -22,7 +21,7 @@ ThumbnailItem galleryItem(ThumbnailedPicture found) {
     item.extension = QString::fromStdString(found.picture.extension);
     item.decoded = found.thumbnail.origin != PictureOrigin::Placeholder;
     item.complete = found.picture.complete;
-    item.pieces = std::max<int>(1, static_cast<int>(found.picture.pieces.size()));
+    item.pieces = std::move(found.picture.pieces);
     return item;
 }
 

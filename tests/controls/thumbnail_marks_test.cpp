@@ -71,7 +71,7 @@ TEST(ThumbnailMarks, TheGravestStateIsMarkedAndEveryStateIsExplained) {
         ThumbnailItem item{"VOKA00007.jpg", filled({100, 80}, Qt::gray), 64, 4096, "jpg"};
         item.decoded = c.decoded;
         item.complete = c.complete;
-        item.pieces = c.pieces;
+        item.pieces.resize(static_cast<std::size_t>(c.pieces));
         ThumbnailModel model;
         model.append(item);
         const QModelIndex index = model.index(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -67,6 +68,50 @@ TEST(WizardGalleryMarks, ACutPictureAndOneThatDoesNotDecodeAreMarkedAndWholeOnes
         {100, ThumbnailMark::None},
     };
     EXPECT_EQ(marks, expected);
+}
+
+// A JPEG stored in two pieces with a PNG between them: the gallery marks it joined, and Save
+// writes it joined, byte for byte, not the run of sectors from its first one on (which holds
+// the PNG in the middle).
+TEST(WizardGalleryMarks, APictureJoinedFromTwoPiecesIsMarkedAndSavedJoined) {
+    test::TempDir dir;
+    const QByteArray jpeg = test::fixturePicture(30, "jpg");
+    const QByteArray png = test::fixturePicture(200, "png");
+    const qsizetype cut = jpeg.size() / (2 * kSector) * kSector;
+    const qsizetype pngAt = cut;
+    const qsizetype restAt = (pngAt + png.size() + kSector - 1) / kSector * kSector;
+    QByteArray disk(restAt + jpeg.size() - cut + 64 * kSector, '\0');
+    disk.replace(0, cut, jpeg.left(cut));
+    disk.replace(pngAt, png.size(), png);
+    disk.replace(restAt, jpeg.size() - cut, jpeg.mid(cut));
+    const auto image = dir / "split.img";
+    std::ofstream(image, std::ios::binary).write(disk.constData(), disk.size());
+
+    test::ScriptedPrompts prompts;
+    WizardSetup setup;
+    setup.images = {image.string()};
+    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
+    setup.prompts = &prompts;
+    setup.decodeThreads = 2;
+    CChildDialogExDemoDlg wizard(std::move(setup));
+    wizard.show();
+    test::startEntireDiskSearch(wizard, false);
+    test::processEventsUntil([&] { return prompts.completionNotices > 0; });
+
+    CThumbsListCtrl* gallery = wizard.searchPanel()->gallery();
+    ASSERT_EQ(test::galleryNames(wizard), (QStringList{"VOKA00001.jpg", "VOKA00002.png"}));
+    EXPECT_EQ(markOf(gallery->thumbnails()->item(0)), ThumbnailMark::Joined);
+    EXPECT_EQ(markOf(gallery->thumbnails()->item(1)), ThumbnailMark::None);
+
+    const auto saved = dir / "saved";
+    prompts.folderToChoose = QString::fromStdString(saved.string());
+    gallery->saveAllAction()->trigger();
+    test::processEventsUntil([&] {
+        return std::any_of(prompts.messages.begin(), prompts.messages.end(),
+                           [](const QString& text) { return text.startsWith("Saved "); });
+    });
+    EXPECT_EQ(test::readFileBytes(saved / "VOKA00001.jpg"), jpeg);
+    EXPECT_EQ(test::readFileBytes(saved / "VOKA00002.png"), png);
 }
 
 }  // namespace
