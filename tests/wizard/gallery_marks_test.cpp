@@ -22,8 +22,30 @@ namespace {
 
 constexpr qsizetype kSector = 512;
 
-TEST(WizardGalleryMarks, ACutPictureAndOneThatDoesNotDecodeAreMarkedAndWholeOnesAreNot) {
+// The wizard over a disk image holding `disk`, searched to its end (Entire Disk).
+class SearchedImage {
+  public:
+    SearchedImage(const QByteArray& disk, bool thorough) {
+        const auto image = dir / "disk.img";
+        std::ofstream(image, std::ios::binary).write(disk.constData(), disk.size());
+        WizardSetup setup;
+        setup.images = {image.string()};
+        setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
+        setup.prompts = &prompts;
+        setup.decodeThreads = 2;
+        wizard = std::make_unique<CChildDialogExDemoDlg>(std::move(setup));
+        wizard->show();
+        test::startEntireDiskSearch(*wizard, thorough);
+        test::processEventsUntil([&] { return prompts.completionNotices > 0; });
+    }
+    CThumbsListCtrl* gallery() const { return wizard->searchPanel()->gallery(); }
+
     test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<CChildDialogExDemoDlg> wizard;
+};
+
+TEST(WizardGalleryMarks, ACutPictureAndOneThatDoesNotDecodeAreMarkedAndWholeOnesAreNot) {
     const QByteArray whole = test::fixturePicture(0, "jpg");
     const QByteArray other = test::fixturePicture(120, "jpg");
     // A PNG's signature and header chunk, which open a picture, then bytes that decode as
@@ -42,21 +64,9 @@ TEST(WizardGalleryMarks, ACutPictureAndOneThatDoesNotDecodeAreMarkedAndWholeOnes
     disk.replace(100 * kSector, whole.size(), whole);
     ASSERT_LT(8 * kSector + whole.size(), 40 * kSector);
     ASSERT_LT(100 * kSector + whole.size(), disk.size());
-    const auto image = dir / "marks.img";
-    std::ofstream(image, std::ios::binary).write(disk.constData(), disk.size());
+    const SearchedImage search(disk, true);
 
-    test::ScriptedPrompts prompts;
-    WizardSetup setup;
-    setup.images = {image.string()};
-    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
-    setup.prompts = &prompts;
-    setup.decodeThreads = 2;
-    CChildDialogExDemoDlg wizard(std::move(setup));
-    wizard.show();
-    test::startEntireDiskSearch(wizard);
-    test::processEventsUntil([&] { return prompts.completionNotices > 0; });
-
-    const ThumbnailModel& gallery = *wizard.searchPanel()->gallery()->thumbnails();
+    const ThumbnailModel& gallery = *search.gallery()->thumbnails();
     std::map<std::uint64_t, ThumbnailMark> marks;
     for (int row = 0; row < gallery.count(); ++row) {
         marks[gallery.item(row).firstSector] = markOf(gallery.item(row));
@@ -74,7 +84,6 @@ TEST(WizardGalleryMarks, ACutPictureAndOneThatDoesNotDecodeAreMarkedAndWholeOnes
 // writes it joined, byte for byte, not the run of sectors from its first one on (which holds
 // the PNG in the middle).
 TEST(WizardGalleryMarks, APictureJoinedFromTwoPiecesIsMarkedAndSavedJoined) {
-    test::TempDir dir;
     const QByteArray jpeg = test::fixturePicture(30, "jpg");
     const QByteArray png = test::fixturePicture(200, "png");
     const qsizetype cut = jpeg.size() / (2 * kSector) * kSector;
@@ -84,30 +93,18 @@ TEST(WizardGalleryMarks, APictureJoinedFromTwoPiecesIsMarkedAndSavedJoined) {
     disk.replace(0, cut, jpeg.left(cut));
     disk.replace(pngAt, png.size(), png);
     disk.replace(restAt, jpeg.size() - cut, jpeg.mid(cut));
-    const auto image = dir / "split.img";
-    std::ofstream(image, std::ios::binary).write(disk.constData(), disk.size());
+    SearchedImage search(disk, false);
 
-    test::ScriptedPrompts prompts;
-    WizardSetup setup;
-    setup.images = {image.string()};
-    setup.listDisks = test::imagesOnlyDiskList(dir / "sys");
-    setup.prompts = &prompts;
-    setup.decodeThreads = 2;
-    CChildDialogExDemoDlg wizard(std::move(setup));
-    wizard.show();
-    test::startEntireDiskSearch(wizard, false);
-    test::processEventsUntil([&] { return prompts.completionNotices > 0; });
-
-    CThumbsListCtrl* gallery = wizard.searchPanel()->gallery();
-    ASSERT_EQ(test::galleryNames(wizard), (QStringList{"VOKA00001.jpg", "VOKA00002.png"}));
+    CThumbsListCtrl* gallery = search.gallery();
+    ASSERT_EQ(test::galleryNames(*search.wizard), (QStringList{"VOKA00001.jpg", "VOKA00002.png"}));
     EXPECT_EQ(markOf(gallery->thumbnails()->item(0)), ThumbnailMark::Joined);
     EXPECT_EQ(markOf(gallery->thumbnails()->item(1)), ThumbnailMark::None);
 
-    const auto saved = dir / "saved";
-    prompts.folderToChoose = QString::fromStdString(saved.string());
+    const auto saved = search.dir / "saved";
+    search.prompts.folderToChoose = QString::fromStdString(saved.string());
     gallery->saveAllAction()->trigger();
     test::processEventsUntil([&] {
-        return std::any_of(prompts.messages.begin(), prompts.messages.end(),
+        return std::any_of(search.prompts.messages.begin(), search.prompts.messages.end(),
                            [](const QString& text) { return text.startsWith("Saved "); });
     });
     EXPECT_EQ(test::readFileBytes(saved / "VOKA00001.jpg"), jpeg);
