@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.searchSectors = 64;
     limits.triesPerPicture = 32;
     const std::size_t firstPiece = std::min<std::size_t>(disk.size(), 4 * qvx::kSectorSize);
-    const auto joined =
-        qvx::joinJpegAcrossGap(qvx::ByteSpan(disk).first(firstPiece), 0, read, limits);
+    const auto joined = qvx::joinAcrossGaps(qvx::ByteSpan(disk).first(firstPiece), 0, read, limits);
     if (joined) {
         qvx::fuzz::require(joined->length <= joined->bytes.size());
         qvx::fuzz::require(!joined->pieces.empty());

@@ -73,7 +73,7 @@ Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& s
             continue;
         }
         if (grid.startsBlock(sector) && !search.unavailable(sector) &&
-            mayContinueJpeg(rest.first(kSectorSize))) {
+            search.mayContinue(rest.first(kSectorSize))) {
             sorted.candidates.push_back(sector);
         }
         ++j;
@@ -83,8 +83,12 @@ Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& s
 
 }  // namespace
 
+bool mayContinueAny(ByteSpan sector) {
+    return !sector.empty() && !repeatsOneValue(sector) && !looksLikeBlockNumbers(sector);
+}
+
 bool mayContinueJpeg(ByteSpan sector) {
-    if (sector.empty() || repeatsOneValue(sector) || looksLikeBlockNumbers(sector)) {
+    if (!mayContinueAny(sector)) {
         return false;
     }
     for (std::size_t i = 0; i + 1 < sector.size(); ++i) {

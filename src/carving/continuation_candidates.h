@@ -1,4 +1,4 @@
-// Where the next piece of a broken JPEG may start, best first.
+// Where the next piece of a broken JPEG or PNG may start, best first.
 //
 // Only the first block of a piece is looked at here; decoding proves or refutes each one. A
 // block is not a candidate when it cannot be entropy-coded data: it repeats one value, holds a
@@ -20,6 +20,9 @@ namespace qvx {
 
 // Whether one sector (the first of a block) may begin a piece of a JPEG's entropy-coded data.
 bool mayContinueJpeg(ByteSpan sector);
+// Whether it may begin a piece of any picture's data (a PNG's compressed stream): what no file
+// system leaves in a file's data, a run of one value, or block numbers.
+bool mayContinueAny(ByteSpan sector);
 
 // Whether one sector is a run of ascending 32-bit block numbers followed by zeros, as a file
 // system's indirect block is.
@@ -29,6 +32,7 @@ struct CandidateSearch {
     std::uint64_t forwardFrom = 0;  // the earliest break: blocks after it are searched
     std::uint64_t backwardTo = 0;   // the picture's first sector: blocks before it are searched
     std::function<bool(std::uint64_t sector)> unavailable;  // claimed, or already in the chain
+    std::function<bool(ByteSpan sector)> mayContinue;       // mayContinueJpeg, mayContinueAny
 };
 
 struct Candidates {

@@ -13,22 +13,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "carving/picture_validation.h"
 #include "core/bytes.h"
 
 namespace qvx {
 
-struct JpegValidation {
-    // Bytes from the start that decode as the picture: up to and including the end marker when
-    // `ended`; else the start of the first byte that failed to decode (or the bytes' size when
-    // they ran out while still decoding).
-    std::size_t valid = 0;
-    // The end marker follows the last scan, each scan decoded through all its blocks.
-    bool ended = false;
-    // Decoding reached the entropy-coded data. False for a coding this walk does not decode
-    // (arithmetic, lossless, hierarchical): `valid` then comes from the segments alone; false
-    // too when the segments before the first scan are already damaged.
-    bool decoded = false;
-};
+// `decoded` is false for the codings this walk does not decode: arithmetic, lossless,
+// hierarchical.
+using JpegValidation = PictureValidation;
 
 // The DC level of the first block of every MCU of the picture's first scan that codes DC
 // levels, and where each MCU's data starts: how the picture's content runs from row to row.

@@ -1,31 +1,16 @@
 #include "carving/crc32.h"
 #include "carving/picture_end.h"
+#include "carving/png_chunks.h"
 
 namespace qvx {
 
-namespace {
-
-constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1A\n";
-constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
-constexpr std::uint32_t kLargestChunk = 0x7FFFFFFF;
-
-bool isChunkType(ByteSpan bytes, std::size_t offset) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto c = u8(bytes, offset + i);
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+using namespace png;
 
 StructureWalk walkPng(ByteSpan bytes, bool checkCrc) {
-    if (!hasText(bytes, 0, kPngSignature)) {
+    if (!hasText(bytes, 0, kSignature)) {
         return {std::nullopt, bytes.size(), 0};
     }
-    std::size_t pos = kPngSignature.size();
+    std::size_t pos = kSignature.size();
     while (fits(bytes, pos, kChunkOverhead)) {
         const std::uint32_t length = be32(bytes, pos);
         if (length > kLargestChunk || !isChunkType(bytes, pos + 4)) {

@@ -4,6 +4,8 @@
 
 #include "carving/continuation_candidates.h"
 #include "carving/jpeg_validation.h"
+#include "carving/picture_format.h"
+#include "carving/png_validation.h"
 
 namespace qvx {
 
@@ -16,6 +18,20 @@ constexpr std::uint64_t sectorsFor(std::uint64_t bytes) {
 // The most bytes one code and its extra bits span.
 constexpr std::size_t kCodeBytes = 8;
 
+// What the search needs of a format: its validation (a JPEG's leaves the DC trail the joins
+// are checked against), and which sectors may begin one of its pieces.
+struct FormatChecks {
+    PictureFormat format = PictureFormat::Jpeg;
+
+    PictureValidation validate(ByteSpan bytes, JpegDcTrail* trail = nullptr) const {
+        return format == PictureFormat::Png ? validatePng(bytes) : validateJpeg(bytes, trail);
+    }
+
+    bool mayContinue(ByteSpan sector) const {
+        return format == PictureFormat::Png ? mayContinueAny(sector) : mayContinueJpeg(sector);
+    }
+};
+
 struct Piece {
     std::uint64_t first = 0;
     std::uint64_t sectors = 0;
@@ -25,24 +41,26 @@ struct Piece {
 // decodes on for the minimum is followed, until one chain decodes to the picture's end.
 class ChainSearch {
   public:
-    ChainSearch(const SectorFetch& read, const BlockGrid& grid, const ReassemblyLimits& limits,
-                std::function<bool(std::uint64_t)> taken)
-        : read_(read), grid_(grid), limits_(limits), taken_(std::move(taken)) {}
+    ChainSearch(FormatChecks checks, const SectorFetch& read, const BlockGrid& grid,
+                const ReassemblyLimits& limits, std::function<bool(std::uint64_t)> taken)
+        : checks_(checks), read_(read), grid_(grid), limits_(limits), taken_(std::move(taken)) {}
 
     std::optional<JoinedPicture> run(ByteSpan collected, std::uint64_t firstSector) {
         bytes_.assign(collected.begin(), collected.end());
         pieces_ = {{firstSector, collected.size() / kSectorSize}};
         bytes_.resize(pieces_[0].sectors * kSectorSize);
         JpegDcTrail trail;
-        const JpegValidation first = validateJpeg(bytes_, &trail);
+        const PictureValidation first = checks_.validate(bytes_, &trail);
         if (!first.decoded || first.ended || first.valid < kSectorSize) {
             return std::nullopt;
         }
         // Without restart markers, only the count of all MCUs checks a chain, and a chain that
         // wanders into the pieces of another picture coded with the same tables can meet it
         // by chance when many joins are tried: such a picture is joined from two pieces only.
-        maxPieces_ = trail.restartInterval != 0 ? limits_.maxPieces
-                                                : std::min<std::size_t>(2, limits_.maxPieces);
+        // A PNG's chunk CRCs check every piece.
+        maxPieces_ = trail.restartInterval != 0 || checks_.format == PictureFormat::Png
+                         ? limits_.maxPieces
+                         : std::min<std::size_t>(2, limits_.maxPieces);
         const auto length = grow(first);
         if (!length) {
             return std::nullopt;
@@ -79,7 +97,7 @@ class ChainSearch {
             return true;
         }
         JpegDcTrail trail;
-        (void)validateJpeg(bytes_, &trail);
+        (void)checks_.validate(bytes_, &trail);
         std::size_t offset = 0;
         for (std::size_t i = 0; i + 1 < pieces_.size(); ++i) {
             offset += pieces_[i].sectors * kSectorSize;
@@ -118,9 +136,9 @@ class ChainSearch {
 
     // From the chain as it stands (decoding it gave `v`): the length of the picture when a
     // chain of further pieces decodes to its end.
-    std::optional<std::size_t> grow(JpegValidation v) {
+    std::optional<std::size_t> grow(PictureValidation v) {
         while (!v.ended && v.valid >= bytes_.size() && extendLastPiece()) {
-            v = validateJpeg(bytes_);
+            v = checks_.validate(bytes_);
         }
         if (v.ended) {
             return joinsContinue() ? std::optional<std::size_t>(v.valid) : std::nullopt;
@@ -146,10 +164,11 @@ class ChainSearch {
         // What follows the earliest break may be another file's: a candidate like any sector.
         const std::uint64_t kept = earliest - last.first;
         pieces_.back().sectors = kept;
-        const Candidates all =
-            continuationCandidates({earliest, pieces_.front().first,
-                                    [this](std::uint64_t sector) { return unavailable(sector); }},
-                                   read_, grid_, limits_);
+        const Candidates all = continuationCandidates(
+            {earliest, pieces_.front().first,
+             [this](std::uint64_t sector) { return unavailable(sector); },
+             [this](ByteSpan sector) { return checks_.mayContinue(sector); }},
+            read_, grid_, limits_);
         for (std::size_t back = 0; back <= limits_.breakBlocksBack; ++back) {
             const std::uint64_t breakSector = boundary - back * grid_.sectors;
             if (breakSector <= last.first || breakSector < earliest) {
@@ -187,7 +206,7 @@ class ChainSearch {
         bytes_.assign(chainBytes.begin(), chainBytes.begin() + static_cast<long>(keep));
         bytes_.insert(bytes_.end(), more.begin(), more.end());
         JpegDcTrail trail;
-        const JpegValidation v = validateJpeg(bytes_, &trail);
+        const PictureValidation v = checks_.validate(bytes_, &trail);
         const bool decodesOn = v.valid >= keep + std::min(limits_.minJoinBytes, more.size());
         if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail, keep)) {
             return std::nullopt;
@@ -201,6 +220,7 @@ class ChainSearch {
         return std::nullopt;
     }
 
+    FormatChecks checks_;
     const SectorFetch& read_;
     const BlockGrid& grid_;
     const ReassemblyLimits& limits_;
@@ -265,7 +285,11 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
     // Sectors another picture took are not this one's, though the pass collected them.
     const std::uint64_t own =
         firstClaimed(firstSector, firstSector + collected.size() / kSectorSize) - firstSector;
-    ChainSearch search(read_, grid_, limits_, [this](std::uint64_t sector) {
+    const PictureFormat format = formatOfBytes(collected);
+    if (format != PictureFormat::Jpeg && format != PictureFormat::Png) {
+        return std::nullopt;
+    }
+    ChainSearch search({format}, read_, grid_, limits_, [this](std::uint64_t sector) {
         return claimed(sector) || (excluded_ && excluded_(sector));
     });
     auto joined = search.run(collected.first(own * kSectorSize), firstSector);
@@ -294,9 +318,9 @@ bool Reassembler::reassemble(FinishedPicture& picture) {
     return true;
 }
 
-std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t firstSector,
-                                               const SectorFetch& read,
-                                               const ReassemblyLimits& limits) {
+std::optional<JoinedPicture> joinAcrossGaps(ByteSpan collected, std::uint64_t firstSector,
+                                            const SectorFetch& read,
+                                            const ReassemblyLimits& limits) {
     return Reassembler(read, {}, limits).join(collected, firstSector);
 }
 

@@ -1,5 +1,5 @@
-// Joining a JPEG that a carving pass found broken at a block boundary with the pieces that
-// continue it elsewhere on the disk.
+// Joining a JPEG or PNG that a carving pass found broken at a block boundary with the pieces
+// that continue it elsewhere on the disk.
 //
 // A picture written into a full or long-used card often lies in pieces with something else
 // between them: another whole picture, data of a deleted file, zeros, another picture's
@@ -89,13 +89,13 @@ class Reassembler {
     // Sectors that are never a continuation (those of files a live file system owns).
     void excludeSectors(std::function<bool(std::uint64_t sector)> excluded);
 
-    // The JPEG whose collected sectors start at sector `firstSector` and hold `collected`
-    // (whole sectors, as the pass gathered them), joined with its continuations; nothing when
-    // no chain of pieces is proved by decoding to its end, or when the picture is whole or not
-    // a decodable JPEG.
+    // The JPEG or PNG whose collected sectors start at sector `firstSector` and hold
+    // `collected` (whole sectors, as the pass gathered them), joined with its continuations;
+    // nothing when no chain of pieces is proved by decoding to its end, or when the picture is
+    // whole or of another format.
     std::optional<JoinedPicture> join(ByteSpan collected, std::uint64_t firstSector);
 
-    // Replaces an incomplete JPEG by its join when one is proved: bytes, length and pieces,
+    // Replaces an incomplete JPEG or PNG by its join when one is proved: bytes, length and pieces,
     // and marks it complete. Other pictures are left as they are. True when it joined.
     bool reassemble(FinishedPicture& picture);
 
@@ -113,8 +113,8 @@ class Reassembler {
 };
 
 // One picture joined on its own (no claims of others), as a pass over sectors would.
-std::optional<JoinedPicture> joinJpegAcrossGap(ByteSpan collected, std::uint64_t firstSector,
-                                               const SectorFetch& read,
-                                               const ReassemblyLimits& limits = kReassemblyLimits);
+std::optional<JoinedPicture> joinAcrossGaps(ByteSpan collected, std::uint64_t firstSector,
+                                            const SectorFetch& read,
+                                            const ReassemblyLimits& limits = kReassemblyLimits);
 
 }  // namespace qvx

@@ -44,4 +44,14 @@ inline std::vector<std::byte> fillerBytes(Filler filler, std::size_t size, std::
     return bytes;
 }
 
+// The first `cut` bytes of a picture followed by four kilobytes of `filler`: a first piece
+// and what lies after it on the disk.
+inline std::vector<std::byte> cutAndFilled(const std::vector<std::byte>& whole, std::size_t cut,
+                                           Filler filler) {
+    std::vector<std::byte> bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
+    const auto gap = fillerBytes(filler, 4096, static_cast<std::uint32_t>(cut));
+    bytes.insert(bytes.end(), gap.begin(), gap.end());
+    return bytes;
+}
+
 }  // namespace qvx::test

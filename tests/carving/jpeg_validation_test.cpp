@@ -9,7 +9,6 @@ namespace qvx {
 namespace {
 
 using test::Filler;
-using test::fillerBytes;
 using test::jpegFixture;
 
 constexpr std::size_t kSector = 512;
@@ -49,10 +48,7 @@ TEST(JpegValidation, DecodingStopsWithinTheSectorAfterABreak) {
             for (std::size_t cut = 2 * kSector; cut + kSector < whole.size(); cut += 3 * kSector) {
                 SCOPED_TRACE(testing::Message()
                              << name << " filler " << static_cast<int>(filler) << " cut " << cut);
-                std::vector<std::byte> bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
-                const auto gap = fillerBytes(filler, 8 * kSector, static_cast<std::uint32_t>(cut));
-                bytes.insert(bytes.end(), gap.begin(), gap.end());
-                const JpegValidation v = validateJpeg(bytes);
+                const JpegValidation v = validateJpeg(test::cutAndFilled(whole, cut, filler));
                 EXPECT_FALSE(v.ended);
                 EXPECT_GE(v.valid, cut);
                 EXPECT_LT(v.valid, cut + kSector);

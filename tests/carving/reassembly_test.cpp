@@ -146,8 +146,8 @@ TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     const Bytes& collected = layout.bytes();  // no signature after the first: all of it
     ReassemblyLimits near = kReassemblyLimits;
     near.searchSectors = 8;
-    EXPECT_FALSE(joinJpegAcrossGap(collected, first, sectorFetch(source), near));
-    const auto joined = joinJpegAcrossGap(collected, first, sectorFetch(source));
+    EXPECT_FALSE(joinAcrossGaps(collected, first, sectorFetch(source), near));
+    const auto joined = joinAcrossGaps(collected, first, sectorFetch(source));
     ASSERT_TRUE(joined);
     EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
 }
