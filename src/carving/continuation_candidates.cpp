@@ -29,6 +29,34 @@ bool markerWithinPicture(std::uint8_t next) {
 
 // Pictures walked per searched stretch: each costs a decode of its first piece.
 constexpr std::size_t kPicturesWalked = 4;
+// How far after a break the next picture is looked for, and read at first.
+constexpr std::uint64_t kFirstRead = 64;
+
+// The sectors a picture starting at the first of `bytes` holds: up to its end when `whole`;
+// else up to where it is valid (its first piece; the sectors held so far when `bytes` end
+// while it is still valid).
+struct Extent {
+    std::uint64_t sectors = 0;
+    bool whole = false;
+    bool ranOut = false;
+};
+
+Extent extentOf(PictureFormat format, ByteSpan bytes) {
+    if (format == PictureFormat::Jpeg) {
+        const JpegValidation v = validateJpeg(bytes);
+        return v.ended ? Extent{sectorsFor(v.valid), true, false}
+                       : Extent{v.valid / kSectorSize, false, v.valid >= bytes.size()};
+    }
+    const StructureWalk walk = walkStructure(format, bytes);
+    return walk.end ? Extent{sectorsFor(*walk.end), true, false}
+                    : Extent{0, false, walk.valid >= bytes.size()};
+}
+
+// The first block that starts at or after `sector`.
+std::uint64_t blockAfter(const BlockGrid& grid, std::uint64_t sector) {
+    const std::uint64_t start = grid.blockStart(sector);
+    return start == sector ? sector : start + grid.sectors;
+}
 
 // The sectors of one searched stretch (`bytes`, from sector `first`), sorted into candidates
 // and blocks after whole pictures; candidates in disk order.
@@ -49,23 +77,11 @@ Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& s
         if (format != PictureFormat::Unknown && walked < kPicturesWalked) {
             ++walked;
             // A picture that starts here: whole, its blocks are its own and the block after it
-            // is the likeliest continuation; broken, its first piece is its own (but for the
-            // blocks where its decoding may have run on past its break).
-            std::optional<std::uint64_t> end;
-            std::uint64_t own = 1;
-            if (format == PictureFormat::Jpeg) {
-                const JpegValidation v = validateJpeg(rest);
-                if (v.ended) {
-                    end = sectorsFor(v.valid);
-                } else {
-                    own = std::max<std::uint64_t>(1, v.valid / kSectorSize);
-                }
-            } else if (const StructureWalk walk = walkStructure(format, rest); walk.end) {
-                end = sectorsFor(*walk.end);
-            }
-            if (end) {
-                const std::uint64_t after = grid.blockStart(sector + *end - 1) +
-                                            (grid.startsBlock(sector + *end) ? 1 : grid.sectors);
+            // is the likeliest continuation; broken, its first piece is its own.
+            const Extent extent = extentOf(format, rest);
+            std::uint64_t own = std::max<std::uint64_t>(1, extent.sectors);
+            if (extent.whole) {
+                const std::uint64_t after = blockAfter(grid, sector + extent.sectors);
                 sorted.afterWhole.push_back(after);
                 own = after - sector;
             }
@@ -154,6 +170,44 @@ Candidates continuationCandidates(const CandidateSearch& search, const SectorFet
         }
     }
     return all;
+}
+
+Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFetch& read,
+                                   const BlockGrid& grid, const ReassemblyLimits& limits) {
+    Candidates found;
+    const std::uint64_t reach = search.forwardFrom + limits.searchSectors;
+    const std::vector<std::byte> near = read(search.forwardFrom, kFirstRead);
+    std::uint64_t sector = search.forwardFrom;
+    while (sector - search.forwardFrom < near.size() / kSectorSize &&
+           formatOfBytes(ByteSpan(near).subspan((sector - search.forwardFrom) * kSectorSize,
+                                                kSectorSize)) == PictureFormat::Unknown) {
+        ++sector;
+    }
+    while (found.afterWholePictures.size() < kPicturesWalked && sector < reach) {
+        // Read a little first and more while the picture runs on: most pictures are small.
+        Extent extent;
+        for (std::uint64_t count = kFirstRead;; count *= 2) {
+            count = std::min(count, reach - sector);
+            const std::vector<std::byte> bytes = read(sector, static_cast<std::size_t>(count));
+            const PictureFormat format = formatOfBytes(bytes);
+            if (format == PictureFormat::Unknown) {
+                return found;
+            }
+            extent = extentOf(format, bytes);
+            if (extent.whole || !extent.ranOut || bytes.size() < count * kSectorSize ||
+                sector + count >= reach) {
+                break;
+            }
+        }
+        if (!extent.whole) {
+            break;
+        }
+        sector = blockAfter(grid, sector + extent.sectors);
+        if (!search.unavailable(sector)) {
+            found.afterWholePictures.push_back(sector);
+        }
+    }
+    return found;
 }
 
 std::vector<std::uint64_t> candidatesInOrder(const Candidates& all, std::uint64_t breakSector,

@@ -44,6 +44,11 @@ struct Candidates {
 Candidates continuationCandidates(const CandidateSearch& search, const SectorFetch& read,
                                   const BlockGrid& grid, const ReassemblyLimits& limits);
 
+// The blocks after the whole pictures that follow the break (the first within a few blocks of
+// it, the next right after it): found by reading each picture only as far as its end.
+Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFetch& read,
+                                   const BlockGrid& grid, const ReassemblyLimits& limits);
+
 // The candidates of a break at `breakSector` (not before search.forwardFrom) in the order they
 // are tried: after whole pictures, then forward and backward alternately by distance; at most
 // limits.candidatesPerBreak.

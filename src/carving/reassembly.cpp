@@ -50,7 +50,7 @@ class ChainSearch {
         pieces_ = {{firstSector, collected.size() / kSectorSize}};
         bytes_.resize(pieces_[0].sectors * kSectorSize);
         JpegDcTrail trail;
-        const PictureValidation first = checks_.validate(bytes_, &trail);
+        const PictureValidation first = validate(&trail);
         if (!first.decoded || first.ended || first.valid < kSectorSize) {
             return std::nullopt;
         }
@@ -80,6 +80,16 @@ class ChainSearch {
     }
 
   private:
+    // The chain's bytes validated, counted against the picture's budget.
+    PictureValidation validate(JpegDcTrail* trail = nullptr) {
+        decoded_ += bytes_.size();
+        return checks_.validate(bytes_, trail);
+    }
+
+    bool spent() const {
+        return tries_ >= limits_.triesPerPicture || decoded_ >= limits_.decodedBytesPerPicture;
+    }
+
     // Whether `sector` is in one of the chain's pieces, or taken by another picture.
     bool unavailable(std::uint64_t sector) const {
         for (const Piece& piece : pieces_) {
@@ -92,12 +102,12 @@ class ChainSearch {
 
     // Whether the picture's content runs on across every join of the chain (checked again
     // when the chain is complete: a join made early had few rows after it to judge by).
-    bool joinsContinue() const {
+    bool joinsContinue() {
         if (pieces_.size() < 2) {
             return true;
         }
         JpegDcTrail trail;
-        (void)checks_.validate(bytes_, &trail);
+        (void)validate(&trail);
         std::size_t offset = 0;
         for (std::size_t i = 0; i + 1 < pieces_.size(); ++i) {
             offset += pieces_[i].sectors * kSectorSize;
@@ -138,7 +148,7 @@ class ChainSearch {
     // chain of further pieces decodes to its end.
     std::optional<std::size_t> grow(PictureValidation v) {
         while (!v.ended && v.valid >= bytes_.size() && extendLastPiece()) {
-            v = checks_.validate(bytes_);
+            v = validate();
         }
         if (v.ended) {
             return joinsContinue() ? std::optional<std::size_t>(v.valid) : std::nullopt;
@@ -160,33 +170,62 @@ class ChainSearch {
         const std::uint64_t earliest =
             boundary -
             std::min<std::uint64_t>(boundary - last.first, limits_.breakBlocksBack * grid_.sectors);
-        const std::vector<std::byte> chainBytes = bytes_;
+        Break at{boundary, earliest, last, lastOffset, bytes_};
         // What follows the earliest break may be another file's: a candidate like any sector.
-        const std::uint64_t kept = earliest - last.first;
-        pieces_.back().sectors = kept;
-        const Candidates all = continuationCandidates(
-            {earliest, pieces_.front().first,
-             [this](std::uint64_t sector) { return unavailable(sector); },
-             [this](ByteSpan sector) { return checks_.mayContinue(sector); }},
-            read_, grid_, limits_);
+        pieces_.back().sectors = earliest - last.first;
+        const CandidateSearch search{
+            earliest, pieces_.front().first,
+            [this](std::uint64_t sector) { return unavailable(sector); },
+            [this](ByteSpan sector) { return checks_.mayContinue(sector); }};
+        // The blocks after the pictures that follow first: the usual gap is one of them, and
+        // finding their ends costs little; then every block within reach.
+        const Candidates afterPictures = candidatesAfterPictures(search, read_, grid_, limits_);
+        auto length = tryCandidates(at, afterPictures, {});
+        if (!length && !spent()) {
+            length = tryCandidates(at, continuationCandidates(search, read_, grid_, limits_),
+                                   afterPictures.afterWholePictures);
+        }
+        if (!length) {
+            pieces_.back() = last;
+        }
+        return length;
+    }
+
+    // Where the chain broke: the block boundary where decoding failed, the earliest one tried,
+    // and the chain as it stood.
+    struct Break {
+        std::uint64_t boundary = 0;
+        std::uint64_t earliest = 0;
+        Piece last;
+        std::size_t lastOffset = 0;
+        std::vector<std::byte> chainBytes;
+    };
+
+    // Each candidate in turn, at each break from the boundary back to the earliest, but those
+    // tried already.
+    std::optional<std::size_t> tryCandidates(const Break& at, const Candidates& all,
+                                             const std::vector<std::uint64_t>& tried) {
         for (std::size_t back = 0; back <= limits_.breakBlocksBack; ++back) {
-            const std::uint64_t breakSector = boundary - back * grid_.sectors;
-            if (breakSector <= last.first || breakSector < earliest) {
+            const std::uint64_t breakSector = at.boundary - back * grid_.sectors;
+            if (breakSector <= at.last.first || breakSector < at.earliest) {
                 break;
             }
-            const std::size_t keep = lastOffset + (breakSector - last.first) * kSectorSize;
+            const std::size_t keep = at.lastOffset + (breakSector - at.last.first) * kSectorSize;
             for (const std::uint64_t candidate : candidatesInOrder(all, breakSector, limits_)) {
-                if (++tries_ > limits_.triesPerPicture) {
+                if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) {
+                    continue;
+                }
+                if (spent()) {
                     return std::nullopt;
                 }
-                if (auto length = tryJoin(chainBytes, keep, breakSector, candidate)) {
+                ++tries_;
+                if (auto length = tryJoin(at.chainBytes, keep, breakSector, candidate)) {
                     return length;
                 }
-                bytes_ = chainBytes;
-                pieces_.back().sectors = kept;
+                bytes_ = at.chainBytes;
+                pieces_.back().sectors = at.earliest - at.last.first;
             }
         }
-        pieces_.back() = last;
         return std::nullopt;
     }
 
@@ -206,7 +245,7 @@ class ChainSearch {
         bytes_.assign(chainBytes.begin(), chainBytes.begin() + static_cast<long>(keep));
         bytes_.insert(bytes_.end(), more.begin(), more.end());
         JpegDcTrail trail;
-        const PictureValidation v = checks_.validate(bytes_, &trail);
+        const PictureValidation v = validate(&trail);
         const bool decodesOn = v.valid >= keep + std::min(limits_.minJoinBytes, more.size());
         if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail, keep)) {
             return std::nullopt;
@@ -228,6 +267,7 @@ class ChainSearch {
     std::vector<std::byte> bytes_;
     std::vector<Piece> pieces_;
     std::size_t tries_ = 0;
+    std::uint64_t decoded_ = 0;
     std::size_t maxPieces_ = 2;
 };
 

@@ -39,9 +39,11 @@ struct ReassemblyLimits {
     std::uint64_t searchSectors = 4096;
     // Bytes the picture must decode through past a join before the join is followed.
     std::size_t minJoinBytes = 1024;
-    // Pieces one picture may be joined from, and joins tried for one picture in all.
+    // Pieces one picture may be joined from; joins tried for one picture in all, and bytes
+    // decoded for it in all (each try decodes the picture from its start).
     std::size_t maxPieces = 16;
     std::size_t triesPerPicture = 1024;
+    std::uint64_t decodedBytesPerPicture = std::uint64_t{256} << 20;
     // The largest joined picture read.
     std::size_t maxPictureBytes = std::size_t{32} << 20;
 };

@@ -135,18 +135,28 @@ TEST(Reassembly, PictureWithoutItsContinuationStaysIncomplete) {
     }
 }
 
-// The limits bound the search: a continuation further away than the gap allows is not found.
+// The limits bound the search: a continuation further away than the gap allows, or than the
+// tries or the decoding allowed reach, is not found.
 TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     const Bytes a = jpegFixture("baseline_420.jpg");
     DiskLayout layout;
     const std::uint64_t first = layout.add(slice(a, 0, 4 * kSectorSize));
-    layout.add(fillerBytes(Filler::Random, 10 * kSectorSize, 4));
+    // Another picture's coded data, without its header: every sector of it may be a
+    // continuation, and is decoded as one.
+    const Bytes b = jpegFixture("baseline_restart.jpg");
+    layout.add(slice(b, 2 * kSectorSize, 12 * kSectorSize));
     layout.add(slice(a, 4 * kSectorSize, a.size()));
     MemorySectorSource source(layout.bytes());
     const Bytes& collected = layout.bytes();  // no signature after the first: all of it
     ReassemblyLimits near = kReassemblyLimits;
     near.searchSectors = 8;
-    EXPECT_FALSE(joinAcrossGaps(collected, first, sectorFetch(source), near));
+    ReassemblyLimits fewTries = kReassemblyLimits;
+    fewTries.triesPerPicture = 8;
+    ReassemblyLimits littleDecoding = kReassemblyLimits;
+    littleDecoding.decodedBytesPerPicture = 2 * collected.size();
+    for (const ReassemblyLimits& limits : {near, fewTries, littleDecoding}) {
+        EXPECT_FALSE(joinAcrossGaps(collected, first, sectorFetch(source), limits));
+    }
     const auto joined = joinAcrossGaps(collected, first, sectorFetch(source));
     ASSERT_TRUE(joined);
     EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
