@@ -1,5 +1,4 @@
 #include "wizard/file_results_page.h"
-#include "wizard/ui_text.h"
 
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -23,10 +22,12 @@
 #include "wizard/file_system_texts.h"
 #include "wizard/opening_file_window.h"
 #include "wizard/step_worker.h"
+#include "wizard/ui_text.h"
 #include "wizard/user_prompts.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
+
 FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, QWidget* window)
     : QObject(window),
       panel_(panel),

@@ -1,5 +1,4 @@
 #include "wizard/file_results_panel.h"
-#include "wizard/ui_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,9 +15,11 @@
 #include "controls/folder_tree_model.h"
 #include "controls/text_progress_ctrl.h"
 #include "wizard/file_system_texts.h"
+#include "wizard/ui_text.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
+
 FileResultsPanel::FileResultsPanel(QWidget* parent)
     : QWidget(parent),
       folders_(new FolderTreeModel(this)),

@@ -1,5 +1,4 @@
 #include "wizard/file_results_saving.h"
-#include "wizard/ui_text.h"
 
 #include <QLocale>
 #include <QProgressDialog>
@@ -18,6 +17,7 @@
 #include "wizard/save_question_dialogs.h"
 #include "wizard/save_questions.h"
 #include "wizard/step_worker.h"
+#include "wizard/ui_text.h"
 #include "wizard/user_prompts.h"
 
 namespace qvx {

@@ -1,5 +1,4 @@
 #include "wizard/save_question_dialogs.h"
-#include "wizard/ui_text.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,6 +10,7 @@
 
 #include "wizard/file_system_texts.h"
 #include "wizard/page_style.h"
+#include "wizard/ui_text.h"
 
 namespace qvx {
 namespace {
