@@ -18,6 +18,7 @@
 #include "results/save_plan.h"
 #include "wizard/file_results_panel.h"
 #include "wizard/file_results_saving.h"
+#include "wizard/file_system_advance_step.h"
 #include "wizard/file_system_search_step.h"
 #include "wizard/file_system_texts.h"
 #include "wizard/opening_file_window.h"
@@ -76,13 +77,23 @@ FileResultsPage::~FileResultsPage() {
 }
 
 void FileResultsPage::start(const SearchedDisk& disk, FileSystemVolume volume) {
+    run(disk, fileSystemSearchStep(disk.source, volume));
+}
+
+void FileResultsPage::startIdentified(const SearchedDisk& disk,
+                                      std::shared_ptr<const IdentifiedFileSystems> found,
+                                      int number) {
+    run(disk, identifiedFileSystemStep(disk.source, std::move(found), number));
+}
+
+void FileResultsPage::run(const SearchedDisk& disk,
+                          StepWorker::Step<std::monostate, FileSystemSearchEnd> step) {
     disk_ = disk;
     search_.reset();
     panel_.beginSearch();
     emit statusText(textOf(texts::kFileSearchRunningStatus));
     worker_->start<std::monostate, FileSystemSearchEnd>(
-        fileSystemSearchStep(disk.source, volume), {},
-        [this](FileSystemSearchEnd end) { onEnded(std::move(end)); });
+        std::move(step), {}, [this](FileSystemSearchEnd end) { onEnded(std::move(end)); });
 }
 
 void FileResultsPage::stop() {

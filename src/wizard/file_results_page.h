@@ -15,7 +15,9 @@
 #include "filesystems/file_system_search.h"
 #include "results/save_step.h"
 #include "wizard/file_system_partition_page.h"
+#include "wizard/file_system_search_step.h"
 #include "wizard/gallery_files.h"
+#include "wizard/step_worker.h"
 
 class QModelIndex;
 class QWidget;
@@ -26,7 +28,7 @@ class FileResultsPanel;
 class FileResultsSaving;
 class StepWorker;
 class UserPrompts;
-struct FileSystemSearchEnd;
+struct IdentifiedFileSystems;
 struct SaveSelection;
 
 class FileResultsPage : public QObject {
@@ -38,6 +40,10 @@ class FileResultsPage : public QObject {
 
     // The Standard Search of `volume` on `disk`: progress shown, the tree when it ends.
     void start(const SearchedDisk& disk, FileSystemVolume volume);
+    // The Advance Search: identified file system `number` (from 1) of `found` read into the
+    // tree, with progress; the tree when it ends.
+    void startIdentified(const SearchedDisk& disk,
+                         std::shared_ptr<const IdentifiedFileSystems> found, int number);
     // "Stop Search": the search ends at its next check and shows what it found.
     void stop();
     // The window is closing: nothing more of the search is shown.
@@ -66,6 +72,7 @@ class FileResultsPage : public QObject {
     void ended();
 
   private:
+    void run(const SearchedDisk& disk, StepWorker::Step<std::monostate, FileSystemSearchEnd> step);
     void onEnded(FileSystemSearchEnd end);
     void save(const SaveSelection& selection);
 

@@ -1,6 +1,5 @@
 #include "wizard/file_results_panel.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,7 +12,7 @@
 
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
-#include "controls/text_progress_ctrl.h"
+#include "wizard/file_search_progress.h"
 #include "wizard/file_system_texts.h"
 #include "wizard/ui_text.h"
 #include "wizard/wizard_texts.h"
@@ -24,11 +23,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     : QWidget(parent),
       folders_(new FolderTreeModel(this)),
       files_(new FileListModel(this)),
-      progress_(new CTextProgressCtrl(this)),
-      progressLabel_(new QLabel(this)),
-      searchModeLabel_(new QLabel(this)),
-      counter_(new QLabel(QStringLiteral("0"), this)),
-      stop_(new QPushButton(textOf(texts::kStopSearch), this)),
+      progress_(new FileSearchProgress(false, this)),
       folderTree_(new QTreeView(this)),
       currentFolderLabel_(new QLabel(textOf(texts::kCurrentFolder), this)),
       currentFolder_(new QLineEdit(this)),
@@ -38,9 +33,6 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
       browse_(new QPushButton(textOf(texts::kBrowse), this)),
       openFolder_(new QPushButton(textOf(texts::kOpenContaningFolder), this)),
       hint_(new QLabel(textOf(texts::kSelectAndSaveStatus), this)) {
-    progress_->setRange(0, 100);
-    progress_->setMinimumHeight(22);
-
     folderTree_->setModel(folders_);
     folderTree_->setHeaderHidden(true);
     folderTree_->setMinimumWidth(225);
@@ -76,14 +68,6 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     openFolder_->setToolTip(textOf(texts::kOpenContainingFolderTip));
     hint_->setWordWrap(true);
 
-    auto* progressRow = new QGridLayout;
-    progressRow->addWidget(progressLabel_, 0, 0, 1, 3);
-    progressRow->addWidget(progress_, 1, 0, 1, 3);
-    progressRow->addWidget(searchModeLabel_, 2, 0);
-    progressRow->addWidget(counter_, 2, 1);
-    progressRow->addWidget(stop_, 2, 2);
-    progressRow->setColumnStretch(1, 1);
-
     auto* currentRow = new QHBoxLayout;
     currentRow->addWidget(currentFolderLabel_);
     currentRow->addWidget(currentFolder_, 1);
@@ -101,7 +85,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(progressRow);
+    layout->addWidget(progress_);
     layout->addLayout(views, 1);
     layout->addWidget(destinationLabel_);
     layout->addLayout(destinationRow);
@@ -126,46 +110,25 @@ void FileResultsPanel::beginSearch() {
     folders_->setTree(nullptr);
     files_->clear();
     currentFolder_->clear();
-    progress_->setPos(0);
-    progress_->setText(QString());
-    progressLabel_->clear();
-    searchModeLabel_->clear();
-    counter_->setText(QStringLiteral("0"));
-    for (QWidget* widget : std::initializer_list<QWidget*>{progress_, progressLabel_,
-                                                           searchModeLabel_, counter_, stop_}) {
-        widget->show();
-    }
-    stop_->setEnabled(true);
+    progress_->begin();
     hint_->hide();
 }
 
 void FileResultsPanel::endSearch() {
-    for (QWidget* widget : std::initializer_list<QWidget*>{progress_, progressLabel_, stop_}) {
-        widget->hide();
-    }
+    progress_->end();
     hint_->show();
 }
 
 void FileResultsPanel::showText(TextField field, const QString& text) {
-    switch (field) {
-        case TextField::ProgressLabel:
-            progressLabel_->setText(text);
-            break;
-        case TextField::SearchModeLabel:
-            searchModeLabel_->setText(text);
-            break;
-        case TextField::DirectoriesFound:
-            counter_->setText(text);
-            break;
-        case TextField::BootSectorsFound:
-        case TextField::StatusLine:
-            break;  // no boot-sector counter here; the status line is the window's
-    }
+    progress_->showText(field, text);
 }
 
 void FileResultsPanel::showProgress(int percent, const QString& barText) {
-    progress_->setText(barText);
-    progress_->setPos(percent);
+    progress_->showProgress(percent, barText);
+}
+
+QPushButton* FileResultsPanel::stopButton() const {
+    return progress_->stopButton();
 }
 
 QString FileResultsPanel::destination() const {

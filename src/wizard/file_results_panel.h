@@ -16,8 +16,8 @@ class QTreeView;
 
 namespace qvx {
 
-class CTextProgressCtrl;
 class FileListModel;
+class FileSearchProgress;
 class FolderTreeModel;
 
 class FileResultsPanel : public QWidget {
@@ -45,11 +45,8 @@ class FileResultsPanel : public QWidget {
     QLineEdit* destinationBox() const { return destination_; }
     QPushButton* browseButton() const { return browse_; }
     QPushButton* openFolderButton() const { return openFolder_; }
-    QPushButton* stopButton() const { return stop_; }
-    CTextProgressCtrl* progressBar() const { return progress_; }
-    QLabel* progressLabel() const { return progressLabel_; }
-    QLabel* searchModeLabel() const { return searchModeLabel_; }
-    QLabel* counter() const { return counter_; }
+    FileSearchProgress* progress() const { return progress_; }
+    QPushButton* stopButton() const;
     QLabel* hint() const { return hint_; }
 
   signals:
@@ -64,11 +61,7 @@ class FileResultsPanel : public QWidget {
 
     FolderTreeModel* folders_;
     FileListModel* files_;
-    CTextProgressCtrl* progress_;
-    QLabel* progressLabel_;
-    QLabel* searchModeLabel_;
-    QLabel* counter_;
-    QPushButton* stop_;
+    FileSearchProgress* progress_;
     QTreeView* folderTree_;
     QLabel* currentFolderLabel_;
     QLineEdit* currentFolder_;

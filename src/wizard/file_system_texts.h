@@ -39,6 +39,15 @@ inline constexpr const char* kSelectAndSaveStatus =
     "Select Files and Folders from left Panel Directories' Tree and Click on 'Save' button in "
     "Toolbar to save recovered Files and Folders.";
 
+// Advance Search: the identified file systems.
+inline constexpr const char* kRecoverOrBackStatus =
+    "Press 'Next' button to Recover Data. Or to select another Partition press 'Back' button.";
+inline constexpr const char* kFileSystemItem = "File System ";  // + number + " - " + name
+inline constexpr const char* kFileSystemRow = "1.   File System                        :    ";
+inline constexpr const char* kPartitionTypeFsRow = "2.   Partition Type                    :    ";
+inline constexpr const char* kFileSystemStartRow = "3.   File System Start                :    ";
+inline constexpr const char* kSectorsPerClusterRow = "4.   Sectors Per Clusters          :    ";
+
 // Results page.
 inline constexpr const char* kCurrentFolder = "Current Folder";
 inline constexpr const char* kOpenContaningFolder = "Open Contaning Folder";

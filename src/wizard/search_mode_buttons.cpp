@@ -24,8 +24,6 @@ SearchModeButtons::SearchModeButtons(QWidget* parent)
     }
     layout->addStretch(1);
     raw_->setChecked(true);
-    // The search of a whole disk for file-system structures is not in the wizard yet.
-    advance_->setEnabled(false);
 }
 
 std::uint16_t SearchModeButtons::mode() const {

@@ -24,6 +24,8 @@
 #include "wizard/disk_panel.h"
 #include "wizard/file_results_page.h"
 #include "wizard/file_results_panel.h"
+#include "wizard/file_system_found_page.h"
+#include "wizard/file_system_found_panel.h"
 #include "wizard/file_system_partition_page.h"
 #include "wizard/file_system_partition_panel.h"
 #include "wizard/page_style.h"
@@ -78,6 +80,7 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
       searchPanel_(new SearchPanel(this)),
       fsPartitionPanel_(new FileSystemPartitionPanel(this)),
       fsResultsPanel_(new FileResultsPanel(this)),
+      fsFoundPanel_(new FoundFileSystemsPanel(this)),
       help_(new QPushButton(qs(texts::kHelp), this)),
       about_(new QPushButton(qs(texts::kAboutUs), this)),
       back_(new QPushButton(qs(texts::kBack), this)),
@@ -87,12 +90,14 @@ CChildDialogExDemoDlg::CChildDialogExDemoDlg(WizardSetup setup, QWidget* parent)
       criteria_(new CriteriaPageController(*criteriaPanel_, *prompts_, this, setup_.dataFolder)),
       search_(new SearchPageController(*searchPanel_, *criteria_, *prompts_, this)),
       fsPartition_(new FileSystemPartitionPage(*fsPartitionPanel_, *prompts_, this)),
-      fsResults_(new qvx::FileResultsPage(*fsResultsPanel_, *prompts_, this)) {
+      fsResults_(new qvx::FileResultsPage(*fsResultsPanel_, *prompts_, this)),
+      fsFound_(new qvx::FoundFileSystemsPage(*fsFoundPanel_, *prompts_, this)) {
     layOut();
     connectControls();
     connectFileSystemPages();
     fsPartitionPanel_->hide();
     fsResultsPanel_->hide();
+    fsFoundPanel_->hide();
 
     criteriaPanel_->hide();
     searchPanel_->hide();
@@ -152,6 +157,7 @@ void CChildDialogExDemoDlg::layOut() {
     layout->addWidget(searchPanel_, 1);
     layout->addWidget(fsPartitionPanel_, 1);
     layout->addWidget(fsResultsPanel_, 1);
+    layout->addWidget(fsFoundPanel_, 1);
     layout->addLayout(buttons);
     layout->addWidget(status_);
     setMinimumSize(860, 620);
@@ -206,6 +212,12 @@ void CChildDialogExDemoDlg::connectFileSystemPages() {
     });
     connect(fsResultsPanel_->openFolderButton(), &QPushButton::clicked, this,
             [this] { fsResults_->openContainingFolder(logFolder_); });
+    connect(fsFound_, &qvx::FoundFileSystemsPage::statusText, this,
+            &CChildDialogExDemoDlg::setStatusLine);
+    connect(fsFound_, &qvx::FoundFileSystemsPage::ended, this, [this] {
+        back_->setEnabled(true);
+        next_->setEnabled(fsFound_->found() != nullptr);
+    });
 }
 
 CChildDialogExDemoDlg::~CChildDialogExDemoDlg() {
@@ -277,18 +289,8 @@ void CChildDialogExDemoDlg::OnNext() {
         leaveDiskPage();
         return;
     }
-    if (page_ == CriteriaPage && fileSystemMode()) {
-        if (fsResults_->running() || fsPartition_->searchingPartitions()) {
-            return;
-        }
-        if (const auto volume = fsPartition_->next()) {
-            next_->setEnabled(false);
-            back_->setEnabled(false);
-            fsPartitionPanel_->hide();
-            fsResultsPanel_->show();
-            page_ = ResultsPage;
-            fsResults_->start(searchedDisk_, *volume);
-        }
+    if (fileSystemMode()) {
+        nextOnFileSystemPages();
         return;
     }
     if (page_ != CriteriaPage || search_->running() || criteria_->searchingPartitions()) {
@@ -296,6 +298,71 @@ void CChildDialogExDemoDlg::OnNext() {
     }
     if (const auto range = criteria_->next()) {
         startSearch(*range);
+    }
+}
+
+// Page 1: the volume's search (Standard: the results; Advance: the file systems it finds);
+// page 2: the chosen file system read into the results.
+void CChildDialogExDemoDlg::nextOnFileSystemPages() {
+    if (fsResults_->running() || fsFound_->running() || fsPartition_->searchingPartitions()) {
+        return;
+    }
+    if (page_ == FileSystemsPage) {
+        const int number = fsFound_->chosenNumber();
+        if (number == 0) {
+            return;
+        }
+        next_->setEnabled(false);
+        back_->setEnabled(false);
+        fsFoundPanel_->hide();
+        fsResultsPanel_->show();
+        page_ = ResultsPage;
+        fsResults_->startIdentified(searchedDisk_, fsFound_->found(), number);
+        return;
+    }
+    if (page_ != CriteriaPage) {
+        return;
+    }
+    const auto volume = fsPartition_->next();
+    if (!volume) {
+        return;
+    }
+    next_->setEnabled(false);
+    back_->setEnabled(false);
+    fsPartitionPanel_->hide();
+    if (searchMode_ == SearchModeButtons::kAdvanceSearch) {
+        fsFoundPanel_->show();
+        page_ = FileSystemsPage;
+        fsFound_->start(searchedDisk_, *volume);
+        return;
+    }
+    fsResultsPanel_->show();
+    page_ = ResultsPage;
+    fsResults_->start(searchedDisk_, *volume);
+}
+
+// The results go back to the page they came from; the file systems to the partition page.
+void CChildDialogExDemoDlg::backOnFileSystemPages() {
+    if (page_ == ResultsPage) {
+        if (fsResults_->running()) {
+            return;
+        }
+        fsResultsPanel_->hide();
+        const bool advance = searchMode_ == SearchModeButtons::kAdvanceSearch;
+        (advance ? static_cast<QWidget*>(fsFoundPanel_) : fsPartitionPanel_)->show();
+        next_->setEnabled(true);
+        page_ = advance ? FileSystemsPage : CriteriaPage;
+        return;
+    }
+    if (page_ == FileSystemsPage) {
+        if (fsFound_->running()) {
+            return;
+        }
+        fsFoundPanel_->hide();
+        fsPartitionPanel_->show();
+        next_->setEnabled(true);
+        page_ = CriteriaPage;
+        return;
     }
 }
 
@@ -317,14 +384,8 @@ void CChildDialogExDemoDlg::startSearch(ScanRange range) {
 }
 
 void CChildDialogExDemoDlg::OnBack() {
-    if (page_ == ResultsPage) {
-        if (fsResults_->running()) {
-            return;
-        }
-        fsResultsPanel_->hide();
-        fsPartitionPanel_->show();
-        next_->setEnabled(true);
-        page_ = CriteriaPage;
+    if (page_ == ResultsPage || page_ == FileSystemsPage) {
+        backOnFileSystemPages();
         return;
     }
     if (page_ == CriteriaPage && fileSystemMode()) {
@@ -391,6 +452,7 @@ void CChildDialogExDemoDlg::closeEvent(QCloseEvent* event) {
     exitConfirmed_ = true;
     search_->forget();
     fsResults_->forget();
+    fsFound_->forget();
     criteria_->partitions()->leave();
     fsPartition_->partitions()->leave();
     event->accept();

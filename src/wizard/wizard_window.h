@@ -41,6 +41,8 @@ class FileResultsPage;
 class FileResultsPanel;
 class FileSystemPartitionPage;
 class FileSystemPartitionPanel;
+class FoundFileSystemsPage;
+class FoundFileSystemsPanel;
 class PartitionCriterion;
 class SearchPageController;
 class SearchPanel;
@@ -65,8 +67,15 @@ class CChildDialogExDemoDlg : public QWidget {
     Q_OBJECT
 
   public:
-    // In the file-system searches page 1 is the partition page and page 3 the results.
-    enum Page : int { DiskPage = 0, CriteriaPage = 1, ResultsPage = 3, SearchPage = 4 };
+    // In the file-system searches page 1 is the partition page and page 3 the results; the
+    // Advance Search lists the file systems it identified on page 2.
+    enum Page : int {
+        DiskPage = 0,
+        CriteriaPage = 1,
+        FileSystemsPage = 2,
+        ResultsPage = 3,
+        SearchPage = 4
+    };
     static constexpr std::uint16_t kPictureSearch = 3;
 
     explicit CChildDialogExDemoDlg(WizardSetup setup = {}, QWidget* parent = nullptr);
@@ -85,6 +94,8 @@ class CChildDialogExDemoDlg : public QWidget {
     SearchPanel* searchPanel() const { return searchPanel_; }
     FileSystemPartitionPanel* fileSystemPartitionPanel() const { return fsPartitionPanel_; }
     FileResultsPanel* fileResultsPanel() const { return fsResultsPanel_; }
+    FoundFileSystemsPanel* foundFileSystemsPanel() const { return fsFoundPanel_; }
+    qvx::FoundFileSystemsPage* foundFileSystems() const { return fsFound_; }
     qvx::FileResultsPage* fileResults() const { return fsResults_; }
     QPushButton* nextButton() const { return next_; }
     QPushButton* backButton() const { return back_; }
@@ -117,6 +128,8 @@ class CChildDialogExDemoDlg : public QWidget {
     void leaveDiskPage();
     void startSearch(ScanRange range);
     void connectFileSystemPages();
+    void nextOnFileSystemPages();
+    void backOnFileSystemPages();
     bool fileSystemMode() const { return searchMode_ != kPictureSearch; }
     void setStatusLine(const QString& text);
     std::filesystem::path dataFile(std::string_view name) const;
@@ -138,6 +151,7 @@ class CChildDialogExDemoDlg : public QWidget {
     SearchPanel* searchPanel_;
     FileSystemPartitionPanel* fsPartitionPanel_;
     FileResultsPanel* fsResultsPanel_;
+    FoundFileSystemsPanel* fsFoundPanel_;
     QPushButton* help_;
     QPushButton* about_;
     QPushButton* back_;
@@ -148,6 +162,7 @@ class CChildDialogExDemoDlg : public QWidget {
     SearchPageController* search_;
     FileSystemPartitionPage* fsPartition_;
     qvx::FileResultsPage* fsResults_;
+    qvx::FoundFileSystemsPage* fsFound_;
 };
 
 }  // namespace qvx
