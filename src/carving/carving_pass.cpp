@@ -201,16 +201,21 @@ class Collector {
         runLength_ = 0;
     }
 
-    // Where the picture ends by its structure; a JPEG's scans are decoded as well, since the
-    // segment walk takes whatever lies between two pieces (zeros, another file's data without
-    // a marker) for more of the scan.
+    // Where the picture ends by its structure. A JPEG's scans are decoded as well where the
+    // segment walk leaves doubt (no end, or blocks in the scan that entropy-coded data never
+    // holds: zeros, text), since it takes whatever lies between two pieces for more of the
+    // scan. Decoding runs at a fraction of the reading speed, so an intact picture is not
+    // decoded here.
     PictureExtent measuredExtent() const {
-        const PictureExtent extent = pictureExtent(ByteSpan(bytes_));
         if (format_ != PictureFormat::Jpeg) {
-            return extent;
+            return pictureExtent(ByteSpan(bytes_));
+        }
+        const JpegExtent walked = jpegExtent(ByteSpan(bytes_));
+        if (!walked.doubtful) {
+            return walked.extent;
         }
         const JpegValidation decoding = validateJpeg(bytes_);
-        return decoding.decoded ? PictureExtent{decoding.valid, decoding.ended} : extent;
+        return decoding.decoded ? PictureExtent{decoding.valid, decoding.ended} : walked.extent;
     }
 
     void finish(ByteSpan window) {

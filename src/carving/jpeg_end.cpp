@@ -142,9 +142,29 @@ std::size_t firstZeroBlock(ByteSpan bytes, std::size_t from, std::size_t to) {
     return to;
 }
 
+// Whether a 512-byte block could be entropy-coded data. Such data looks random: it is never
+// one repeated value (zeros, an erased sector) nor only bytes below 0x80 (text, tables of small
+// numbers). Both tests end at the first byte that passes them, nearly always within a few bytes.
+bool couldBeEntropyCoded(ByteSpan block) {
+    const auto* data = reinterpret_cast<const unsigned char*>(block.data());
+    bool high = false;
+    bool varied = false;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        high = high || data[i] >= 0x80;
+        varied = varied || data[i] != data[0];
+        if (high && varied) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class JpegWalk {
   public:
     explicit JpegWalk(ByteSpan bytes) : bytes_(bytes) {}
+
+    // Where the entropy-coded data of the first scan starts; 0 before run() found it.
+    std::size_t firstScanData() const { return firstScanData_; }
 
     StructureWalk run() {
         if (u8(bytes_, 0) != kMarkerStart || u8(bytes_, 1) != kStartOfImage) {
@@ -244,6 +264,24 @@ class JpegWalk {
 
 StructureWalk walkJpeg(ByteSpan bytes) {
     return JpegWalk(bytes).run();
+}
+
+JpegExtent jpegExtent(ByteSpan bytes) {
+    JpegWalk walk(bytes);
+    const StructureWalk found = walk.run();
+    if (!found.end) {
+        return {{std::min(found.valid, bytes.size()), false}, true};
+    }
+    const std::size_t end = std::min(*found.end, bytes.size());
+    constexpr std::size_t kBlock = 512;
+    bool doubtful = false;
+    if (walk.firstScanData() != 0) {
+        for (std::size_t block = (walk.firstScanData() + kBlock - 1) / kBlock * kBlock;
+             block + kBlock <= end && !doubtful; block += kBlock) {
+            doubtful = !couldBeEntropyCoded(bytes.subspan(block, kBlock));
+        }
+    }
+    return {{end, true}, doubtful};
 }
 
 }  // namespace qvx
