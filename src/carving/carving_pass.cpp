@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "carving/jpeg_scan_follower.h"
 #include "carving/jpeg_validation.h"
 #include "carving/picture_end.h"
 #include "carving/picture_header.h"
@@ -26,6 +27,10 @@ constexpr std::size_t kWindowBytes = std::size_t{kCarvingWindowSectors} * kSecto
 // time, whose pages are faulted in anew for every picture and cost a third of a search's
 // time; smaller blocks are reused from picture to picture. Larger pictures grow the buffer.
 constexpr std::int64_t kLargestReservation = std::int64_t{16} << 20;
+// A JPEG whose first scan has not begun within this many bytes is kept whole: its header is
+// walked again at every window, and headers (thumbnails included) are far smaller.
+constexpr std::size_t kLargestJpegHead = std::size_t{1} << 20;
+constexpr std::size_t kFirstHeadStep = std::size_t{16} * kSectorSize;
 
 int progressPercent(std::uint64_t cur, std::uint64_t end) {
     // cur * 100 / end without overflowing for any 64-bit sector number.
@@ -95,11 +100,23 @@ class EarlierPictures {
 };
 
 // The collection state of one run of a pass.
+//
+// A sink that reads the pictures' bytes from the source itself (or never) gets them measured
+// without copies where that is safe: a JPEG's sectors are copied only until its first scan
+// begins, and its scan is then followed in the windows as they are read. Where the follower
+// cannot tell the end for sure (another scan, damage, doubtful blocks, no end), the sectors
+// collected so far are read again from the source (from the page cache) and the picture is
+// measured from all its bytes, as for a sink that keeps them.
 class Collector {
   public:
-    Collector(PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
+    Collector(SectorSource& source, PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
               const std::vector<SectorRun>* earlier)
-        : kind_(kind), itemIndex_(firstItemIndex), sink_(sink), earlier_(earlier) {}
+        : source_(source),
+          kind_(kind),
+          itemIndex_(firstItemIndex),
+          sink_(sink),
+          keepBytes_(sink.needsBytes()),
+          earlier_(earlier) {}
 
     // Examines the sectors of one window in disk order. `window` holds whole sectors; the
     // first is sector `firstSector` of the source.
@@ -171,9 +188,11 @@ class Collector {
         format_ = format;
         firstSector_ = sector;
         maxSize_ = entry.maxSizeBytes();
-        bytes_ = {};
+        bytes_.clear();
         bytes_.reserve(static_cast<std::size_t>(
             std::clamp<std::int64_t>(maxSize_, kSectorSize, kLargestReservation)));
+        keeping_ = !keepBytes_ && format == PictureFormat::Jpeg ? Keeping::Head : Keeping::All;
+        follower_.reset();
         byteCount_ = kSectorSize;
         runStart_ = j;
         runLength_ = 1;
@@ -188,17 +207,75 @@ class Collector {
         }
         flushRun(window);
         runStart_ = j;
+        if (keeping_ == Keeping::Following) {
+            return false;  // inside a scan nothing is proved, after its end nothing is inside
+        }
         const StructureWalk walk = walkStructure(format_, ByteSpan(bytes_));
         return walk.reach > bytes_.size();
     }
 
-    // Moves the sectors collected in this window since the last flush into the picture.
+    // Moves the sectors collected in this window since the last flush into the picture (or
+    // follows its scan through them).
     void flushRun(ByteSpan window) {
         if (runLength_ > 0) {
-            const ByteSpan run = window.subspan(runStart_ * kSectorSize, runLength_ * kSectorSize);
-            bytes_.insert(bytes_.end(), run.begin(), run.end());
+            ByteSpan run = window.subspan(runStart_ * kSectorSize, runLength_ * kSectorSize);
+            // A JPEG's head is copied a little at a time (each step as long as the head so
+            // far), so that its scan is followed from soon after it begins.
+            while (keeping_ == Keeping::Head && !run.empty()) {
+                const std::size_t step =
+                    std::min(run.size(), std::max(kFirstHeadStep, bytes_.size()));
+                bytes_.insert(bytes_.end(), run.begin(), run.begin() + static_cast<long>(step));
+                run = run.subspan(step);
+                startFollowing();
+            }
+            if (keeping_ == Keeping::Following) {
+                follower_->follow(run);
+                if (follower_->state() == JpegScanFollower::State::Lost) {
+                    keepAll();
+                }
+            } else {
+                bytes_.insert(bytes_.end(), run.begin(), run.end());
+            }
         }
         runLength_ = 0;
+    }
+
+    // Once a JPEG's first scan has begun, its sectors need not be kept to find its end.
+    void startFollowing() {
+        if (bytes_.size() > kLargestJpegHead) {
+            keeping_ = Keeping::All;
+            return;
+        }
+        if (const auto scanData = jpegOpenScan(ByteSpan(bytes_))) {
+            follower_.emplace(ByteSpan(bytes_), *scanData);
+            bytes_.clear();
+            keeping_ = Keeping::Following;
+        }
+    }
+
+    // Reads the sectors collected so far again, to keep them all from now on. Those that
+    // cannot be read come as zeros, as they came to the pass (which has counted them).
+    void keepAll() {
+        bytes_.resize(static_cast<std::size_t>(byteCount_));
+        UnreadableSectors again;
+        for (std::size_t done = 0; done < bytes_.size();) {
+            const std::size_t sectors =
+                std::min<std::size_t>((bytes_.size() - done) / kSectorSize, kCarvingWindowSectors);
+            readRun(source_, firstSector_ + done / kSectorSize, static_cast<std::uint32_t>(sectors),
+                    std::span<std::byte>(bytes_.data() + done, sectors * kSectorSize), again);
+            done += sectors * kSectorSize;
+        }
+        keeping_ = Keeping::All;
+        follower_.reset();
+    }
+
+    // Where a followed JPEG ends, when the follower is sure of it.
+    std::optional<PictureExtent> followedExtent() const {
+        if (keeping_ != Keeping::Following ||
+            follower_->state() != JpegScanFollower::State::Ended || follower_->doubtful()) {
+            return std::nullopt;
+        }
+        return PictureExtent{follower_->end(), true};
     }
 
     // Where the picture ends by its structure. A JPEG's scans are decoded as well where the
@@ -220,17 +297,25 @@ class Collector {
 
     void finish(ByteSpan window) {
         flushRun(window);
-        const PictureExtent extent = measuredExtent();
+        std::optional<PictureExtent> followed = followedExtent();
+        if (!followed && keeping_ == Keeping::Following) {
+            keepAll();
+        }
+        const PictureExtent extent = followed ? *followed : measuredExtent();
         FinishedPicture picture;
         picture.name = pictureName(kind_, nameCounter_, entry_->extension);
         picture.itemIndex = itemIndex();
         picture.firstSector = firstSector_;
-        picture.bytes = std::move(bytes_);
+        picture.collected = static_cast<std::uint64_t>(byteCount_);
+        if (!followed) {
+            picture.bytes = std::move(bytes_);
+            bytes_ = {};
+        }
         picture.extension = entry_->extension;
         picture.remark = entry_->remark;
         picture.length = extent.length;
         picture.complete = extent.complete;
-        bytes_ = {};
+        follower_.reset();
         open_ = false;
         byteCount_ = 0;
         // A picture of a known format holds the sectors up to its end; of any other, nothing
@@ -246,9 +331,11 @@ class Collector {
         ++finished_;
     }
 
+    SectorSource& source_;
     PassKind kind_;
     std::int64_t itemIndex_;
     PictureSink& sink_;
+    bool keepBytes_;  // the sink reads the bytes from FinishedPicture::bytes
     EarlierPictures earlier_;
     std::uint64_t finished_ = 0;
     std::int64_t nameCounter_ = 0;
@@ -262,6 +349,11 @@ class Collector {
     std::int64_t maxSize_ = 0;
     std::int64_t byteCount_ = 0;  // collected so far, including the pending run
     std::vector<std::byte> bytes_;
+    // How the open picture's sectors are kept: all copied into bytes_; a JPEG's copied until
+    // its first scan begins; the scan followed through the windows, nothing copied.
+    enum class Keeping { All, Head, Following };
+    Keeping keeping_ = Keeping::All;
+    std::optional<JpegScanFollower> follower_;
 
     // Sectors of the current window that belong to the open picture but are not copied yet:
     // they are copied in one piece when the run ends.
@@ -303,7 +395,7 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
     observer.onText(TextField::SearchModeLabel, searchModeText(kind));
 
     const SignatureMatcher matcher(table);
-    Collector collector(kind, firstItemIndex, sink, hooks.earlier);
+    Collector collector(source, kind, firstItemIndex, sink, hooks.earlier);
     RangeReassembler reassembler(source, range.start, range.end);
     collector.onIncomplete([&](FinishedPicture& picture) { reassembler.reassemble(picture); });
     const std::uint64_t sourceSectors = source.sectorCount();

@@ -21,7 +21,8 @@
 //   structure stops being valid, marked incomplete.
 //
 // Every finished picture leaves through PictureSink::AddThumbnail, in ItemIndex order, on the
-// calling thread. Only the sectors of the range are examined: the last window is cut at the
+// calling thread. A sink that needs no bytes (PictureSink::needsBytes) gets intact JPEGs as
+// runs of sectors on the source, measured while their windows were read, without a copy. Only the sectors of the range are examined: the last window is cut at the
 // range's end.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "carving/jpeg_entropy_data.h"
 #include "carving/jpeg_markers.h"
 #include "carving/picture_end.h"
 #include "carving/tiff_view.h"
@@ -16,59 +17,6 @@ using namespace jpeg;
 constexpr std::uint8_t kApp2 = 0xE2;
 constexpr std::uint16_t kMpEntryTag = 0xB002;
 constexpr std::size_t kMpEntrySize = 16;
-
-// True when the byte after an 0xFF leaves that 0xFF inside the entropy-coded data: a stuffed
-// zero (FF 00) or a restart marker.
-constexpr bool continuesEntropyCodedData(std::uint8_t next) {
-    return next == 0x00 || isRestartMarker(next);
-}
-
-// Bytes compared all at once (SSE2 on x86-64, NEON on ARM; plain code elsewhere), two of
-// them to a block.
-constexpr std::size_t kVectorBytes = 16;
-constexpr std::size_t kBlockBytes = 2 * kVectorBytes;
-using ByteVector = std::uint8_t __attribute__((vector_size(kVectorBytes)));
-
-// The bytes of `data` that are the 0xFF of a marker (nonzero there): neither followed by a
-// stuffed zero nor by a restart marker. Reads one byte past the vector.
-ByteVector markerStarts(const unsigned char* data) {
-    ByteVector here;
-    ByteVector next;
-    std::memcpy(&here, data, kVectorBytes);
-    std::memcpy(&next, data + 1, kVectorBytes);
-    const auto starts = (here == kMarkerStart) & (next != 0x00) & ((next & 0xF8) != 0xD0);
-    ByteVector result;
-    std::memcpy(&result, &starts, kVectorBytes);
-    return result;
-}
-
-// True when the block at `data` (with one byte more after it) holds the 0xFF of a marker.
-// Entropy-coded data holds an 0xFF every hundred bytes or so, nearly all of them stuffed:
-// testing both bytes of every pair at once skips them without a branch each.
-bool blockHoldsMarker(const unsigned char* data) {
-    const ByteVector any = markerStarts(data) | markerStarts(data + kVectorBytes);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &any, kVectorBytes);
-    return (halves[0] | halves[1]) != 0;
-}
-
-// The position of the marker that ends the entropy-coded data starting at `pos`: the first
-// 0xFF that is neither a stuffed zero (FF 00) nor a restart marker. bytes.size() when the
-// data runs to the end.
-std::size_t skipEntropyCodedData(ByteSpan bytes, std::size_t pos) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    while (pos < size && size - pos > kBlockBytes && !blockHoldsMarker(data + pos)) {
-        pos += kBlockBytes;
-    }
-    for (; pos < size; ++pos) {
-        if (data[pos] == kMarkerStart &&
-            (pos + 1 == size || !continuesEntropyCodedData(data[pos + 1]))) {
-            return pos;
-        }
-    }
-    return size;
-}
 
 // The further pictures that a multi-picture index (APP2 "MPF") places after the first:
 // `end` the furthest end it declares (0 when it lists none), `inBytes` whether all of them lie
@@ -142,29 +90,22 @@ std::size_t firstZeroBlock(ByteSpan bytes, std::size_t from, std::size_t to) {
     return to;
 }
 
-// Whether a 512-byte block could be entropy-coded data. Such data looks random: it is never
-// one repeated value (zeros, an erased sector) nor only bytes below 0x80 (text, tables of small
-// numbers). Both tests end at the first byte that passes them, nearly always within a few bytes.
-bool couldBeEntropyCoded(ByteSpan block) {
-    const auto* data = reinterpret_cast<const unsigned char*>(block.data());
-    bool high = false;
-    bool varied = false;
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        high = high || data[i] >= 0x80;
-        varied = varied || data[i] != data[0];
-        if (high && varied) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class JpegWalk {
   public:
     explicit JpegWalk(ByteSpan bytes) : bytes_(bytes) {}
 
     // Where the entropy-coded data of the first scan starts; 0 before run() found it.
     std::size_t firstScanData() const { return firstScanData_; }
+    // After run(): the bytes end inside the first scan's entropy-coded data, their last byte
+    // not an 0xFF that a marker may follow.
+    bool firstScanRunsOut() const { return firstScanRunsOut_; }
+    // After run(): an application segment holds a multi-picture index.
+    bool hasMultiPictureIndex() const {
+        return std::any_of(
+            multiPictureSegments_.begin(), multiPictureSegments_.end(), [&](const Segment& s) {
+                return hasText(bytes_.subspan(s.start, s.length), 0, std::string_view("MPF\0", 4));
+            });
+    }
 
     StructureWalk run() {
         if (u8(bytes_, 0) != kMarkerStart || u8(bytes_, 1) != kStartOfImage) {
@@ -208,10 +149,12 @@ class JpegWalk {
             }
             pos += length;
             if (marker == kStartOfScan) {
-                if (firstScanData_ == 0) {
+                const bool first = firstScanData_ == 0;
+                if (first) {
                     firstScanData_ = pos;
                 }
                 pos = skipEntropyCodedData(bytes_, pos);
+                firstScanRunsOut_ = first && pos == bytes_.size();
             }
         }
         return runOut(bytes_.size());
@@ -258,12 +201,22 @@ class JpegWalk {
     ByteSpan bytes_;
     std::vector<Segment> multiPictureSegments_;
     std::size_t firstScanData_ = 0;
+    bool firstScanRunsOut_ = false;
 };
 
 }  // namespace
 
 StructureWalk walkJpeg(ByteSpan bytes) {
     return JpegWalk(bytes).run();
+}
+
+std::optional<std::size_t> jpegOpenScan(ByteSpan head) {
+    JpegWalk walk(head);
+    walk.run();
+    if (!walk.firstScanRunsOut() || walk.hasMultiPictureIndex()) {
+        return std::nullopt;
+    }
+    return walk.firstScanData();
 }
 
 JpegExtent jpegExtent(ByteSpan bytes) {

@@ -97,6 +97,13 @@ struct JpegExtent {
 };
 JpegExtent jpegExtent(ByteSpan bytes);
 
+// Where the entropy-coded data of a JPEG's first scan starts, when `head` (the JPEG's first
+// bytes) ends inside it: every byte from there to the end of `head` is entropy-coded data (the
+// last not an 0xFF that a marker may follow), and no multi-picture index places further
+// pictures after the first. From there on the picture ends at the end marker that ends its
+// scan, or the segment walk has more to say (another scan, damage).
+std::optional<std::size_t> jpegOpenScan(ByteSpan head);
+
 // pictureExtent(bytes).length.
 std::size_t pictureEnd(ByteSpan bytes);
 

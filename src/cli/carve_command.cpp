@@ -116,6 +116,10 @@ void runCarve(const CarveOptions& options) {
         QuietDecoderWarnings();
     }
     pipelineOptions.findEnds = output.needsEnds();
+    // The pass keeps no picture's bytes: the pool reads what it decodes and saves from the
+    // source, still in the page cache, through the descriptor held for the whole command.
+    const auto held = device.hold();
+    pipelineOptions.source = &device;
     if (!options.saveFolder.empty()) {
         // Saving needs no order: the pool's threads write the files side by side.
         pipelineOptions.prepare = [&](const ThumbnailedPicture& item) {

@@ -128,6 +128,9 @@ void CarveOutput::save(const ThumbnailedPicture& item) {
         return;
     }
     const FinishedPicture& picture = item.picture;
+    if (picture.bytes.size() < item.pictureBytes) {
+        throw CommandFailed(fmt::format("the bytes of {} could not be read", picture.name));
+    }
     // Written whole or not at all: a picture cut short never appears under its name.
     SavedFile saved = orFail(options_.saveFolder->writeFile(
         picture.name, ByteSpan(picture.bytes.data(), item.pictureBytes)));
@@ -142,7 +145,7 @@ void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length,
         {"name", picture.name},
         {"index", picture.itemIndex},
         {"first_sector", picture.firstSector},
-        {"bytes", picture.bytes.size()},
+        {"bytes", picture.collectedBytes()},
         {"picture_bytes", length},
         {"complete", picture.complete},
         {"type", typeOf(picture)},

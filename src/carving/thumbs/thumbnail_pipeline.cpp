@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "carving/picture_end.h"
+#include "core/engine_step.h"
 
 namespace qvx {
 namespace {
@@ -55,11 +56,12 @@ void ThumbnailPipeline::AddThumbnail(FinishedPicture picture) {
             ++dropped_;
             return;
         }
-        const std::size_t bytes = picture.bytes.size();
-        deliverNow({{std::move(picture), Thumbnail{}, bytes}, nullptr}, lock);
+        const std::size_t bytes = picture.collectedBytes();
+        deliverNow({{std::move(picture), Thumbnail{}, bytes}, nullptr, 0}, lock);
         return;
     }
-    const std::size_t bytes = picture.bytes.size();
+    // Bytes read from the source later count from now: they are never more than collected.
+    const std::size_t bytes = picture.collectedBytes();
     progressed_.wait(lock, [&] {
         return cancelled_ || closed_ || deliveryError_ || picturesInFlight_ == 0 ||
                (picturesInFlight_ < options_.maxPicturesInFlight &&
@@ -71,7 +73,7 @@ void ThumbnailPipeline::AddThumbnail(FinishedPicture picture) {
     }
     ++picturesInFlight_;
     bytesInFlight_ += bytes;
-    queue_.push_back({nextSequence_++, std::move(picture)});
+    queue_.push_back({nextSequence_++, std::move(picture), bytes});
     lock.unlock();
     workQueued_.notify_one();
 }
@@ -123,20 +125,46 @@ void ThumbnailPipeline::work() {
             queue_.pop_front();
         }
         Prepared prepared = prepare(std::move(job.picture));
+        prepared.charged = job.charged;
         std::unique_lock lock(mutex_);
         decoded_.emplace(job.sequence, std::move(prepared));
         deliverReady(lock);
     }
 }
 
+bool ThumbnailPipeline::needsBytes() const {
+    return options_.source == nullptr;
+}
+
+void ThumbnailPipeline::readBytes(FinishedPicture& picture, std::size_t length) const {
+    const bool needed = options_.makeThumbnails || options_.prepare;
+    if (options_.source == nullptr || !needed || !picture.bytes.empty() || length == 0) {
+        return;
+    }
+    // Sectors that cannot be read come as zeros, as they came to the pass, which counted them.
+    picture.bytes.resize((length + kSectorSize - 1) / kSectorSize * kSectorSize);
+    UnreadableSectors again;
+    readRun(*options_.source, picture.firstSector,
+            static_cast<std::uint32_t>(picture.bytes.size() / kSectorSize), picture.bytes, again);
+    picture.bytes.resize(length);
+}
+
 ThumbnailPipeline::Prepared ThumbnailPipeline::prepare(FinishedPicture picture) const {
     Prepared prepared;
     ThumbnailedPicture& result = prepared.result;
-    result.thumbnail = thumbnailOf(picture);
     // The pass measures what it finishes; a picture from elsewhere is measured here.
-    result.pictureBytes = !options_.findEnds ? picture.bytes.size()
-                          : picture.length   ? std::min(*picture.length, picture.bytes.size())
+    const std::size_t collected = picture.collectedBytes();
+    result.pictureBytes = !options_.findEnds ? collected
+                          : picture.length   ? std::min(*picture.length, collected)
                                              : pictureEnd(ByteSpan(picture.bytes));
+    try {
+        readBytes(picture, result.pictureBytes);
+    } catch (...) {
+        prepared.failure = std::current_exception();
+        result.picture = std::move(picture);
+        return prepared;
+    }
+    result.thumbnail = thumbnailOf(picture);
     result.picture = std::move(picture);
     if (options_.prepare) {
         try {
@@ -171,7 +199,7 @@ void ThumbnailPipeline::deliverReady(std::unique_lock<std::mutex>& lock) {
     delivering_ = true;
     while (!decoded_.empty() && decoded_.begin()->first == nextToDeliver_) {
         auto next = decoded_.extract(decoded_.begin());
-        const std::size_t bytes = next.mapped().result.picture.bytes.size();
+        const std::size_t bytes = next.mapped().charged;
         deliverNow(std::move(next.mapped()), lock);
         ++nextToDeliver_;
         --picturesInFlight_;
@@ -206,7 +234,7 @@ void ThumbnailPipeline::dropQueued() {
     for (const Job& job : queue_) {
         ++dropped_;
         --picturesInFlight_;
-        bytesInFlight_ -= job.picture.bytes.size();
+        bytesInFlight_ -= job.charged;
     }
     queue_.clear();
     progressed_.notify_all();

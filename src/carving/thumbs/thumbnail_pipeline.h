@@ -20,16 +20,19 @@
 
 #include "carving/carved_picture.h"
 #include "carving/thumbs/thumbnail.h"
+#include "core/sector_source.h"
 
 namespace qvx {
 
 // A finished picture with its thumbnail. The picture's bytes come along so that a consumer can
-// save them at once; one that keeps only the sectors drops them.
+// save them at once; one that keeps only the sectors drops them. With Options::source they are
+// the picture's own bytes, read from the source when the thumbnail or the preparation needs
+// them (else none).
 struct ThumbnailedPicture {
     FinishedPicture picture;
     Thumbnail thumbnail;  // image null when thumbnails are off, or out of memory
     // Where the picture really ends (pictureEnd) when Options::findEnds asks for it, else all
-    // of picture.bytes.
+    // the bytes collected.
     std::size_t pictureBytes = 0;
 };
 
@@ -60,6 +63,11 @@ class ThumbnailPipeline final : public PictureSink {
         // need not wait for the pictures before it (saving each to a file of its own). An
         // exception it throws counts as a throw of that picture's delivery.
         Preparation prepare;
+        // The searched source, when the pass need keep no picture's bytes (needsBytes() says
+        // no): the pool reads them from it (from the page cache, just read by the pass) where
+        // the thumbnail or the preparation needs them. It must take reads from several threads
+        // at once.
+        SectorSource* source = nullptr;
     };
 
     explicit ThumbnailPipeline(Delivery deliver);
@@ -73,6 +81,7 @@ class ThumbnailPipeline final : public PictureSink {
     // gives the picture the placeholder thumbnail; the picture is never lost. After cancel()
     // or finish() the picture is dropped.
     void AddThumbnail(FinishedPicture picture) override;
+    bool needsBytes() const override;
 
     // Waits until every picture taken in has been delivered and ends the pool's threads; then
     // rethrows an exception that a delivery threw. Call it from the thread that owns the
@@ -91,18 +100,24 @@ class ThumbnailPipeline final : public PictureSink {
     std::size_t droppedCount() const;
 
   private:
+    // `charged`: what the picture counts against maxBytesInFlight until it is delivered.
     struct Job {
         std::uint64_t sequence = 0;
         FinishedPicture picture;
+        std::size_t charged = 0;
     };
     struct Prepared {
         ThumbnailedPicture result;
         std::exception_ptr failure;  // what the preparation threw
+        std::size_t charged = 0;
     };
 
     bool poolHasWork() const;
     void work();
     Prepared prepare(FinishedPicture picture) const;
+    // Reads the first `length` bytes of the picture from the source when the pass kept none
+    // and the pool needs them.
+    void readBytes(FinishedPicture& picture, std::size_t length) const;
     Thumbnail thumbnailOf(const FinishedPicture& picture) const;
     // Hands out, in order, the finished results that are next in line. Called with the lock
     // held; only one thread delivers at a time and the lock is released during each delivery.

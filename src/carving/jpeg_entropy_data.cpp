@@ -1,0 +1,79 @@
+#include "carving/jpeg_entropy_data.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "carving/jpeg_markers.h"
+
+namespace qvx::jpeg {
+
+namespace {
+
+// True when the byte after an 0xFF leaves that 0xFF inside the entropy-coded data: a stuffed
+// zero (FF 00) or a restart marker.
+constexpr bool continuesEntropyCodedData(std::uint8_t next) {
+    return next == 0x00 || isRestartMarker(next);
+}
+
+// Bytes compared all at once (SSE2 on x86-64, NEON on ARM; plain code elsewhere), two of
+// them to a block.
+constexpr std::size_t kVectorBytes = 16;
+constexpr std::size_t kBlockBytes = 2 * kVectorBytes;
+using ByteVector = std::uint8_t __attribute__((vector_size(kVectorBytes)));
+
+// The bytes of `data` that are the 0xFF of a marker (nonzero there): neither followed by a
+// stuffed zero nor by a restart marker. Reads one byte past the vector.
+ByteVector markerStarts(const unsigned char* data) {
+    ByteVector here;
+    ByteVector next;
+    std::memcpy(&here, data, kVectorBytes);
+    std::memcpy(&next, data + 1, kVectorBytes);
+    const auto starts = (here == kMarkerStart) & (next != 0x00) & ((next & 0xF8) != 0xD0);
+    ByteVector result;
+    std::memcpy(&result, &starts, kVectorBytes);
+    return result;
+}
+
+// True when the block at `data` (with one byte more after it) holds the 0xFF of a marker.
+// Entropy-coded data holds an 0xFF every hundred bytes or so, nearly all of them stuffed:
+// testing both bytes of every pair at once skips them without a branch each.
+bool blockHoldsMarker(const unsigned char* data) {
+    const ByteVector any = markerStarts(data) | markerStarts(data + kVectorBytes);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, kVectorBytes);
+    return (halves[0] | halves[1]) != 0;
+}
+
+}  // namespace
+
+std::size_t skipEntropyCodedData(ByteSpan bytes, std::size_t pos) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    while (pos < size && size - pos > kBlockBytes && !blockHoldsMarker(data + pos)) {
+        pos += kBlockBytes;
+    }
+    for (; pos < size; ++pos) {
+        if (data[pos] == kMarkerStart &&
+            (pos + 1 == size || !continuesEntropyCodedData(data[pos + 1]))) {
+            return pos;
+        }
+    }
+    return size;
+}
+
+// Both tests end at the first byte that passes them, nearly always within a few bytes.
+bool couldBeEntropyCoded(ByteSpan block) {
+    const auto* data = reinterpret_cast<const unsigned char*>(block.data());
+    bool high = false;
+    bool varied = false;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        high = high || data[i] >= 0x80;
+        varied = varied || data[i] != data[0];
+        if (high && varied) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace qvx::jpeg
