@@ -15,15 +15,19 @@ constexpr bool continuesEntropyCodedData(std::uint8_t next) {
     return next == 0x00 || isRestartMarker(next);
 }
 
-// Bytes compared all at once (SSE2 on x86-64, NEON on ARM; plain code elsewhere), two of
-// them to a block.
-constexpr std::size_t kVectorBytes = 16;
+// Bytes compared all at once (AVX2 where the processor has it, else SSE2 on x86-64, NEON on
+// ARM, plain code elsewhere), two vectors to a block. The helpers are always inlined into the
+// one loop that uses them, so no vector crosses a call: the warning about how such a call
+// would pass one without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr std::size_t kVectorBytes = 32;
 constexpr std::size_t kBlockBytes = 2 * kVectorBytes;
 using ByteVector = std::uint8_t __attribute__((vector_size(kVectorBytes)));
 
 // The bytes of `data` that are the 0xFF of a marker (nonzero there): neither followed by a
 // stuffed zero nor by a restart marker. Reads one byte past the vector.
-ByteVector markerStarts(const unsigned char* data) {
+[[gnu::always_inline]] inline ByteVector markerStarts(const unsigned char* data) {
     ByteVector here;
     ByteVector next;
     std::memcpy(&here, data, kVectorBytes);
@@ -37,16 +41,21 @@ ByteVector markerStarts(const unsigned char* data) {
 // True when the block at `data` (with one byte more after it) holds the 0xFF of a marker.
 // Entropy-coded data holds an 0xFF every hundred bytes or so, nearly all of them stuffed:
 // testing both bytes of every pair at once skips them without a branch each.
-bool blockHoldsMarker(const unsigned char* data) {
+[[gnu::always_inline]] inline bool blockHoldsMarker(const unsigned char* data) {
     const ByteVector any = markerStarts(data) | markerStarts(data + kVectorBytes);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &any, kVectorBytes);
-    return (halves[0] | halves[1]) != 0;
+    std::uint64_t quarters[4];
+    std::memcpy(quarters, &any, kVectorBytes);
+    return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
-std::size_t skipEntropyCodedData(ByteSpan bytes, std::size_t pos) {
+// Compiled twice, the processor choosing when the program starts: this loop is most of the
+// time a search spends outside the reading.
+__attribute__((target_clones("avx2", "default"))) std::size_t skipEntropyCodedData(
+    ByteSpan bytes, std::size_t pos) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     while (pos < size && size - pos > kBlockBytes && !blockHoldsMarker(data + pos)) {
