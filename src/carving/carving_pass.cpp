@@ -191,7 +191,9 @@ class Collector {
         bytes_.clear();
         bytes_.reserve(static_cast<std::size_t>(
             std::clamp<std::int64_t>(maxSize_, kSectorSize, kLargestReservation)));
-        keeping_ = !keepBytes_ && format == PictureFormat::Jpeg ? Keeping::Head : Keeping::All;
+        keeping_ = !keepBytes_ && format == PictureFormat::Jpeg && !nearBreak(sector)
+                       ? Keeping::Head
+                       : Keeping::All;
         follower_.reset();
         byteCount_ = kSectorSize;
         runStart_ = j;
@@ -269,6 +271,22 @@ class Collector {
         follower_.reset();
     }
 
+    // Whether a picture starting at `sector` may hold pieces of a picture broken before it: a
+    // piece of another JPEG's scan, between this one's own pieces, passes for more of its scan
+    // up to that JPEG's end marker. Such pictures are decoded. Where no picture broke, pictures
+    // are in one piece as a rule, and the segment walk is believed.
+    bool nearBreak(std::uint64_t sector) const {
+        return lastBreak_ &&
+               (sector < *lastBreak_ || sector - *lastBreak_ <= kReassemblyLimits.searchSectors);
+    }
+
+    // The open picture broke: `bytes` from sector `first` are its own, or lie between its
+    // pieces.
+    void noteBreak(std::uint64_t first, std::uint64_t bytes) {
+        const std::uint64_t end = first + (bytes + kSectorSize - 1) / kSectorSize;
+        lastBreak_ = std::max(lastBreak_.value_or(0), end);
+    }
+
     // Where a followed JPEG ends, when the follower is sure of it.
     std::optional<PictureExtent> followedExtent() const {
         if (keeping_ != Keeping::Following ||
@@ -279,16 +297,16 @@ class Collector {
     }
 
     // Where the picture ends by its structure. A JPEG's scans are decoded as well where the
-    // segment walk leaves doubt (no end, or blocks in the scan that entropy-coded data never
-    // holds: zeros, text), since it takes whatever lies between two pieces for more of the
-    // scan. Decoding runs at a fraction of the reading speed, so an intact picture is not
-    // decoded here.
-    PictureExtent measuredExtent() const {
+    // segment walk leaves doubt (no end, several scans, blocks in the scan that entropy-coded
+    // data never holds: zeros, text) or when `decode` asks (a picture near a break), since the
+    // walk takes whatever lies between two pieces for more of the scan. Decoding runs at a
+    // fraction of the reading speed, so an intact picture in one piece is not decoded here.
+    PictureExtent measuredExtent(bool decode) const {
         if (format_ != PictureFormat::Jpeg) {
             return pictureExtent(ByteSpan(bytes_));
         }
         const JpegExtent walked = jpegExtent(ByteSpan(bytes_));
-        if (!walked.doubtful) {
+        if (!walked.doubtful && !decode) {
             return walked.extent;
         }
         const JpegValidation decoding = validateJpeg(bytes_);
@@ -301,7 +319,7 @@ class Collector {
         if (!followed && keeping_ == Keeping::Following) {
             keepAll();
         }
-        const PictureExtent extent = followed ? *followed : measuredExtent();
+        const PictureExtent extent = followed ? *followed : measuredExtent(nearBreak(firstSector_));
         FinishedPicture picture;
         picture.name = pictureName(kind_, nameCounter_, entry_->extension);
         picture.itemIndex = itemIndex();
@@ -323,8 +341,15 @@ class Collector {
         runs_.push_back({firstSector_, format_ == PictureFormat::Unknown
                                            ? 1
                                            : (extent.length + kSectorSize - 1) / kSectorSize});
-        if (!picture.complete && onIncomplete_) {
-            onIncomplete_(picture);
+        if (!picture.complete) {
+            noteBreak(firstSector_, picture.collectedBytes());
+            if (onIncomplete_) {
+                onIncomplete_(picture);
+            }
+            // Joined or not, its pieces may lie between those of the pictures after it.
+            for (const PicturePiece& piece : picture.pieces) {
+                noteBreak(piece.firstSector, piece.length);
+            }
         }
         sink_.AddThumbnail(std::move(picture));
         ++itemIndex_;
@@ -354,6 +379,9 @@ class Collector {
     enum class Keeping { All, Head, Following };
     Keeping keeping_ = Keeping::All;
     std::optional<JpegScanFollower> follower_;
+    // Where the furthest piece of a picture found broken ends (or its collection, when it was
+    // not joined): pieces of it may lie in the pictures up to there and a little after.
+    std::optional<std::uint64_t> lastBreak_;
 
     // Sectors of the current window that belong to the open picture but are not copied yet:
     // they are copied in one piece when the run ends.

@@ -99,6 +99,8 @@ class JpegWalk {
     // After run(): the bytes end inside the first scan's entropy-coded data, their last byte
     // not an 0xFF that a marker may follow.
     bool firstScanRunsOut() const { return firstScanRunsOut_; }
+    // After run(): the scans begun (a progressive picture has several).
+    std::size_t scans() const { return scans_; }
     // After run(): an application segment holds a multi-picture index.
     bool hasMultiPictureIndex() const {
         return std::any_of(
@@ -149,6 +151,7 @@ class JpegWalk {
             }
             pos += length;
             if (marker == kStartOfScan) {
+                ++scans_;
                 const bool first = firstScanData_ == 0;
                 if (first) {
                     firstScanData_ = pos;
@@ -202,6 +205,7 @@ class JpegWalk {
     std::vector<Segment> multiPictureSegments_;
     std::size_t firstScanData_ = 0;
     bool firstScanRunsOut_ = false;
+    std::size_t scans_ = 0;
 };
 
 }  // namespace
@@ -227,7 +231,9 @@ JpegExtent jpegExtent(ByteSpan bytes) {
     }
     const std::size_t end = std::min(*found.end, bytes.size());
     constexpr std::size_t kBlock = 512;
-    bool doubtful = false;
+    // Between two scans lie tables and headers, and a piece of another picture could end in
+    // what passes for them: only decoding joins the scans.
+    bool doubtful = walk.scans() > 1;
     if (walk.firstScanData() != 0) {
         for (std::size_t block = (walk.firstScanData() + kBlock - 1) / kBlock * kBlock;
              block + kBlock <= end && !doubtful; block += kBlock) {

@@ -87,10 +87,11 @@ struct PictureExtent {
 PictureExtent pictureExtent(ByteSpan bytes);
 
 // A JPEG's extent as its segment walk finds it, and whether the walk leaves doubt about it: no
-// end found, or a 512-byte block of the scan data (counted from the picture's start: a sector)
-// that cannot be entropy-coded data (one repeated value, only bytes below 0x80). The walk
-// takes such blocks between two pieces of a picture for more of its scan; where it is in
-// doubt, only decoding the scans tells where the picture's own bytes stop.
+// end found, more than one scan (progressive), or a 512-byte block of the scan data (counted
+// from the picture's start: a sector) that cannot be entropy-coded data (one repeated value,
+// only bytes below 0x80). The walk takes such blocks between two pieces of a picture for more
+// of its scan; where it is in doubt, only decoding the scans tells where the picture's own
+// bytes stop.
 struct JpegExtent {
     PictureExtent extent;
     bool doubtful = false;

@@ -139,18 +139,6 @@ TEST(CarvingWithoutCopies, FindsAndMeasuresTheSamePictures) {
         {330, test::jpegFixture("progressive.jpg")},
         {400, restart},
         {500, test::jpegFixture("grayscale.jpg")},
-        // Split around zeros, around text, around random data; cut by the next picture.
-        {600, slice(baseline, 0, 5 * kSectorSize)},
-        {605, Disk(3 * kSectorSize, std::byte{0})},
-        {608, slice(baseline, 5 * kSectorSize, baseline.size())},
-        {700, slice(restart, 0, 6 * kSectorSize)},
-        {706, text},
-        {708, slice(restart, 6 * kSectorSize, restart.size())},
-        {800, slice(baseline, 0, 7 * kSectorSize)},
-        {807, test::fillerBytes(test::Filler::Random, 4 * kSectorSize, 9)},
-        {811, slice(baseline, 7 * kSectorSize, baseline.size())},
-        {900, slice(photo, 0, 12 * kSectorSize)},
-        {912, asDiskBytes(test::jfifJpeg(4000, 5))},
         // The last byte of the window (sector 1023) is the 0xFF of the end marker, then of
         // the fill bytes before it.
         {1000, jpegOfSize((1024 - 1000) * kSectorSize + 1, 6)},
@@ -161,10 +149,23 @@ TEST(CarvingWithoutCopies, FindsAndMeasuresTheSamePictures) {
              jpeg.insert(jpeg.end() - 2, std::byte{0xFF});  // FF FF D9 across the boundary
              return jpeg;
          }()},
+        // Split around zeros, around text, around random data; cut by the next picture, which
+        // is decoded as it may hold a piece of the broken one.
+        {2100, slice(baseline, 0, 5 * kSectorSize)},
+        {2105, Disk(3 * kSectorSize, std::byte{0})},
+        {2108, slice(baseline, 5 * kSectorSize, baseline.size())},
+        {2200, slice(restart, 0, 6 * kSectorSize)},
+        {2206, text},
+        {2208, slice(restart, 6 * kSectorSize, restart.size())},
+        {2300, slice(baseline, 0, 7 * kSectorSize)},
+        {2307, test::fillerBytes(test::Filler::Random, 4 * kSectorSize, 9)},
+        {2311, slice(baseline, 7 * kSectorSize, baseline.size())},
+        {2400, slice(photo, 0, 12 * kSectorSize)},
+        {2412, asDiskBytes(test::jfifJpeg(40000, 5))},
         // A picture the disk's end cuts.
-        {2100, slice(asDiskBytes(test::jfifJpeg(60000, 9)), 0, 40 * kSectorSize)},
+        {2500, slice(asDiskBytes(test::jfifJpeg(60000, 9)), 0, 40 * kSectorSize)},
     };
-    const Disk disk = diskOf(2140, placed);
+    const Disk disk = diskOf(2540, placed);
     expectSameSearch(disk, {}, "pictures of every kind");
     // Unreadable sectors in a photo's scan read as zeros, then as zeros again.
     expectSameSearch(disk, {30, 31, 1040}, "unreadable sectors inside pictures");
@@ -184,6 +185,7 @@ TEST(CarvingWithoutCopies, FindsAndMeasuresTheSamePictures) {
     for (const std::uint64_t sector : {10, 60, 400, 1000, 1030, 2000}) {
         EXPECT_TRUE(leftOnTheSource.contains(sector)) << sector;
     }
+    EXPECT_FALSE(leftOnTheSource.contains(2412));  // after a break: decoded
 }
 
 }  // namespace
