@@ -1,7 +1,6 @@
 // The lost-partition search after the table reading, as the wizard runs them, over a disk of
 // up to 2^18 sectors, standard or deep, stopped after any number of reads.
 #include <set>
-#include <tuple>
 
 #include "folded_disk.h"
 #include "partitions/lost_partition_search.h"
@@ -43,11 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reported == outcome.found);
     require(table.count() <= qvx::DiskPartitionTable::kMaxPartitions);
     require(outcome.tableFull == table.full() || outcome.stopped);
-    std::set<std::tuple<qvx::PartitionFileSystem, std::uint64_t, std::uint64_t>> seen;
-    for (std::size_t i = listedBefore; i < table.count(); ++i) {
+    // Every start listed once; every added partition has sectors and lies within the disk.
+    std::set<std::uint64_t> starts;
+    for (std::size_t i = 0; i < table.count(); ++i) {
         const auto& entry = table.entries()[i];
-        require(entry.startSector <= entry.endSector);
-        require(seen.emplace(entry.fileSystem, entry.startSector, entry.endSector).second);
+        require(starts.insert(entry.startSector).second || i < listedBefore);
+        if (i >= listedBefore) {
+            require(entry.startSector < entry.endSector);
+            require(entry.endSector <= disk.sectorCount());
+        }
     }
     return 0;
 }

@@ -13,9 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(entries.size() <= qvx::DiskPartitionTable::kMaxPartitions);
     require(!reading.firstPartition || *reading.firstPartition < entries.size());
     require(reading.signatureFound || entries.empty());
+    bool pastEnd = false;
     for (const auto& entry : entries) {
         require(entry.startSector <= entry.endSector);
+        // Flagged exactly when it reaches past the disk, and then the table counts as damaged.
+        require(entry.endsPastDisk == (entry.endSector > disk.sectorCount()));
+        pastEnd = pastEnd || entry.endsPastDisk;
     }
+    require(!pastEnd || reading.corrupted);
+    require(!reading.listCut || entries.size() == qvx::DiskPartitionTable::kMaxPartitions);
     // The master boot record, a boot sector per primary entry, then per extended record the
     // record and a boot sector per logical entry; each asked for twice when it fails.
     require(disk.readRequests() <= 2 * (1 + 4 + qvx::kMaxExtendedRecords * 5));

@@ -21,9 +21,11 @@ std::uint64_t fatSectorCount(ByteSpan sector) {
 
 // NTFS counts the volume without the backup boot sector in the partition's last sector; the
 // partition table counts it. Adding it back makes a found NTFS partition end where its table
-// entry would, so the duplicate test recognises a listed one.
+// entry would, so the duplicate test recognises a listed one. A volume of no sectors stays
+// one of no sectors.
 std::uint64_t ntfsSectorCount(ByteSpan sector) {
-    return saturatingEnd(le64(sector, kNtfsTotalSectors), 1);
+    const std::uint64_t volume = le64(sector, kNtfsTotalSectors);
+    return volume == 0 ? 0 : saturatingEnd(volume, 1);
 }
 
 }  // namespace

@@ -5,20 +5,19 @@
 namespace qvx {
 
 bool DiskPartitionTable::append(PartitionFileSystem fileSystem, std::uint64_t startSector,
-                                std::uint64_t endSector, PartitionOrigin origin) {
+                                std::uint64_t endSector, PartitionOrigin origin,
+                                bool endsPastDisk) {
     if (full()) {
         return false;
     }
     entries_.push_back({partitionLabel(entries_.size() + 1, fileSystem), fileSystem, startSector,
-                        endSector, origin});
+                        endSector, origin, endsPastDisk});
     return true;
 }
 
-bool DiskPartitionTable::lists(PartitionFileSystem fileSystem, std::uint64_t startSector,
-                               std::uint64_t endSector) const {
+bool DiskPartitionTable::listsStart(std::uint64_t startSector) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const PartitionEntry& entry) {
-        return entry.fileSystem == fileSystem && entry.startSector == startSector &&
-               entry.endSector == endSector;
+        return entry.startSector == startSector;
     });
 }
 

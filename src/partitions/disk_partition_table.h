@@ -19,11 +19,11 @@ class DiskPartitionTable {
     // Appends a partition labelled with the next number. False, and nothing changes, when the
     // table is full.
     bool append(PartitionFileSystem fileSystem, std::uint64_t startSector, std::uint64_t endSector,
-                PartitionOrigin origin);
+                PartitionOrigin origin, bool endsPastDisk = false);
 
-    // True when a partition with this start, end and file system is listed already.
-    bool lists(PartitionFileSystem fileSystem, std::uint64_t startSector,
-               std::uint64_t endSector) const;
+    // True when a listed partition starts at `startSector`, whatever its size or file system:
+    // one boot sector is one volume, however the table and the boot sector measure it.
+    bool listsStart(std::uint64_t startSector) const;
 
     // True when `sector` lies inside a listed partition of this file system and length: the
     // sector is that volume's backup boot sector (FAT32 keeps one a few sectors in, NTFS one

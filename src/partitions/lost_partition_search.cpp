@@ -45,9 +45,9 @@ class PartitionSearch {
                     DiskPartitionTable& table, FoundSink<PartitionEntry>& sink,
                     EngineObserver& observer)
         : source_(source), table_(table), sink_(sink), observer_(observer) {
-        const std::uint64_t diskSectors = source.sectorCount();
-        const ChsGeometry geometry = searchGeometry(request.geometry, diskSectors);
-        endSector_ = diskSectors != 0 ? diskSectors : geometry.capacity();
+        diskSectors_ = source.sectorCount();
+        const ChsGeometry geometry = searchGeometry(request.geometry, diskSectors_);
+        endSector_ = diskSectors_ != 0 ? diskSectors_ : geometry.capacity();
         candidates_.emplace(geometry, endSector_, request.deep);
     }
 
@@ -95,11 +95,11 @@ class PartitionSearch {
             const ByteSpan sector(
                 buffer_.data() + (candidate.sector - run.firstSector) * kSectorSize, kSectorSize);
             const auto found = recogniseBootSector(sector);
-            if (!found) {
+            if (!found || !fitsTheDisk(candidate.sector, found->sectorCount)) {
                 continue;
             }
             const std::uint64_t end = saturatingEnd(candidate.sector, found->sectorCount);
-            if (table_.lists(found->fileSystem, candidate.sector, end) ||
+            if (table_.listsStart(candidate.sector) ||
                 table_.holdsBackupAt(found->fileSystem, candidate.sector, found->sectorCount)) {
                 continue;
             }
@@ -107,6 +107,16 @@ class PartitionSearch {
             ++outcome_.found;
             sink_.found(table_.entries().back());
         }
+    }
+
+    // A boot sector that claims no sectors, or more than the disk holds behind it, is debris
+    // (a stray copy, a half-overwritten sector), not a partition to offer. A disk of unknown
+    // size bounds nothing.
+    bool fitsTheDisk(std::uint64_t start, std::uint64_t sectorCount) const {
+        if (sectorCount == 0) {
+            return false;
+        }
+        return diskSectors_ == 0 || sectorCount <= diskSectors_ - start;
     }
 
     void reportProgress(std::uint64_t sectorsDone) {
@@ -125,6 +135,7 @@ class PartitionSearch {
     DiskPartitionTable& table_;
     FoundSink<PartitionEntry>& sink_;
     EngineObserver& observer_;
+    std::uint64_t diskSectors_ = 0;
     std::uint64_t endSector_ = 0;
     std::optional<SearchCandidates> candidates_;
     std::vector<std::byte> buffer_;

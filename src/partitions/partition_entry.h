@@ -36,6 +36,9 @@ struct PartitionEntry {
     std::uint64_t startSector = 0;  // absolute sector of the partition's boot sector
     std::uint64_t endSector = 0;    // the first sector after the partition
     PartitionOrigin origin = PartitionOrigin::PrimaryEntry;
+    // The table entry reaches past the disk's last sector: a damaged entry (or an image cut
+    // short). Listed, since its start may still hold a volume, but never as a sound partition.
+    bool endsPastDisk = false;
 
     std::uint64_t sectorCount() const { return endSector - startSector; }
 };

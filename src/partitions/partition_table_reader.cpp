@@ -41,7 +41,7 @@ bool startsTooCloseToEnd(std::uint64_t diskSectors, std::uint64_t start) {
     if (diskSectors == 0) {
         return false;
     }
-    return start > diskSectors || diskSectors - start < kEndMargin;
+    return start > diskSectors || diskSectors - start < endMargin(diskSectors);
 }
 
 class TableReader {
@@ -77,14 +77,14 @@ class TableReader {
             }
             if (startsTooCloseToEnd(source_.sectorCount(), entry.start)) {
                 reading_.corrupted = true;
+                reading_.startTooCloseToEnd = true;
                 return false;
             }
             readInto(source_, entry.start, boot_, reading_.unreadable);
             const std::uint8_t type = typeFromBootSector(entry.type, boot_);
             if (const auto fileSystem = listedFileSystem(type, false)) {
-                reading_.table.append(*fileSystem, entry.start,
-                                      std::uint64_t{entry.start} + entry.count,
-                                      PartitionOrigin::PrimaryEntry);
+                accept(*fileSystem, entry.start, std::uint64_t{entry.start} + entry.count,
+                       PartitionOrigin::PrimaryEntry);
                 if (reading_.table.count() == 1) {
                     reading_.firstPartition = 0;
                 }
@@ -111,10 +111,14 @@ class TableReader {
             }
             link.reset();
             readInto(source_, recordSector, record_, reading_.unreadable);
-            for (std::size_t i = 0; i < kEntriesPerRecord && !reading_.table.full(); ++i) {
+            for (std::size_t i = 0; i < kEntriesPerRecord; ++i) {
                 const TableEntry entry = entryAt(record_, i);
                 if (entry.type == 0) {
                     continue;
+                }
+                if (reading_.table.full()) {
+                    reading_.listCut = true;  // an entry or a link is left over
+                    return;
                 }
                 if (isExtendedType(entry.type)) {
                     link = entry.start;
@@ -123,6 +127,7 @@ class TableReader {
                 acceptLogical(recordSector, entry);
             }
         }
+        reading_.listCut = reading_.listCut || (link && reading_.table.full());
     }
 
     void acceptLogical(std::uint64_t recordSector, const TableEntry& entry) {
@@ -130,8 +135,18 @@ class TableReader {
         readInto(source_, start, boot_, reading_.unreadable);
         const std::uint8_t type = typeFromBootSector(entry.type, boot_);
         if (const auto fileSystem = listedFileSystem(type, true)) {
-            reading_.table.append(*fileSystem, start, start + entry.count,
-                                  PartitionOrigin::LogicalEntry);
+            accept(*fileSystem, start, start + entry.count, PartitionOrigin::LogicalEntry);
+        }
+    }
+
+    // Primary or logical, an entry that reaches past the disk is listed flagged: a 2 TiB
+    // partition on a 64 MiB card is damage, not a partition to trust.
+    void accept(PartitionFileSystem fileSystem, std::uint64_t start, std::uint64_t end,
+                PartitionOrigin origin) {
+        const std::uint64_t diskSectors = source_.sectorCount();
+        const bool pastEnd = diskSectors != 0 && end > diskSectors;
+        if (reading_.table.append(fileSystem, start, end, origin, pastEnd) && pastEnd) {
+            reading_.corrupted = true;
         }
     }
 

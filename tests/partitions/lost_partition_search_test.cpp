@@ -206,11 +206,32 @@ TEST(LostPartitionSearch, AddsOnlyPartitionsNotListedYet) {
     EXPECT_EQ(search(disk, table).found, 0U);
     EXPECT_EQ(search(disk, table).found, 0U) << "a second search adds nothing either";
 
-    // The same start with another size is another partition.
+    // A listed start is one volume, however its boot sector measures it: a table entry one
+    // sector longer than its NTFS volume, or a FAT32 volume grown or shrunk in place, is not
+    // listed twice.
     writeFat32BootSector(disk.sector(2048), 90'000);
-    EXPECT_EQ(search(disk, table).found, 1U);
-    EXPECT_EQ(found(table).back(),
-              (Found{"Partition - 3 ( FAT32 )", 2048, 92'048, PartitionOrigin::MiBAligned}));
+    writeNtfsBootSector(disk.sector(204'800), 150'000);
+    EXPECT_EQ(search(disk, table).found, 0U);
+    EXPECT_EQ(table.count(), 2U);
+}
+
+// Boot sectors that claim nothing, or more than the disk holds behind them, are debris.
+TEST(LostPartitionSearch, AddsNoBootSectorOfNoSizeOrReachingPastTheDisk) {
+    SparseDisk disk(kDiskSectors);
+    const std::uint64_t last = 900 * 2048;  // room behind it: kDiskSectors - last
+    writeFat32BootSector(disk.sector(2048), 0);
+    writeFat16BootSector(disk.sector(4096), 0, 0);
+    writeNtfsBootSector(disk.sector(6144), 0);
+    writeNtfsBootSector(disk.sector(8192), UINT64_MAX);      // 2^64 sectors with its backup
+    writeFat32BootSector(disk.sector(10'240), 0xFFFF'FFFF);  // 2 TiB on a 1 GiB disk
+    writeFat32BootSector(disk.sector(last), static_cast<std::uint32_t>(kDiskSectors - last + 1));
+    writeFat32BootSector(disk.sector(last + 2048),
+                         static_cast<std::uint32_t>(kDiskSectors - last - 2048));
+
+    DiskPartitionTable table;
+    search(disk, table);
+    EXPECT_EQ(found(table), (std::vector<Found>{{"Partition - 1 ( FAT32 )", last + 2048,
+                                                 kDiskSectors, PartitionOrigin::MiBAligned}}));
 }
 
 // The deep search tests every track start, where a volume's backup boot sector may lie: FAT32
