@@ -1,4 +1,5 @@
 // `qvx carve SOURCE`: the picture search over a disk or image, from the command line.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "cli/option_checks.h"
 #include "cli/progress_line.h"
 #include "disk/open_source.h"
+#include "disk/tallied_source.h"
 
 namespace qvx::cli {
 
@@ -37,10 +39,18 @@ struct CarveOptions {
     bool noThumbnails = false;
 };
 
+// Without its tables the search cannot recognise a single picture: "Found 0 pictures" would
+// be a lie, so the command fails before reading anything.
 SignatureTable loadTable(std::string_view fileName) {
     SignatureTable table;
     if (auto status = loadSignatureTableBesideExecutable(fileName, table); !status) {
-        fmt::print(stderr, "qvx: warning: {}\n", status.error().message);
+        throw CommandFailed(fmt::format("cannot search: {}", status.error().message));
+    }
+    if (table.empty()) {
+        throw CommandFailed(fmt::format(
+            "cannot search: signature table {} holds no signature (is the program's copy "
+            "complete?)",
+            fileName));
     }
     return table;
 }
@@ -65,12 +75,12 @@ OutputFolder prepareFolder(const std::string& source, const std::string& folder)
 SectorRange chooseRange(const CarveOptions& options, std::uint64_t sectors) {
     const SectorRange range{options.start.value_or(0), options.end.value_or(sectors)};
     if (range.end > sectors) {
-        throw CommandFailed(fmt::format("--end {} is past the end of {} ({} sectors)", range.end,
-                                        options.source, sectors));
+        throw ArgumentRefused(fmt::format("--end {} is past the end of {} ({} sectors)", range.end,
+                                          options.source, sectors));
     }
     if (range.start >= range.end) {
-        throw CommandFailed(fmt::format("--start {} must be below --end {} ({} has {} sectors)",
-                                        range.start, range.end, options.source, sectors));
+        throw ArgumentRefused(fmt::format("--start {} must be below --end {} ({} has {} sectors)",
+                                          range.start, range.end, options.source, sectors));
     }
     return range;
 }
@@ -80,9 +90,13 @@ void runCarve(const CarveOptions& options) {
     if (!opened) {
         throw CommandFailed(opened.error().message);
     }
-    DeviceSectorSource& device = **opened;
-    const std::uint64_t sectors = device.sectorCount();
+    const std::uint64_t sectors = (*opened)->sectorCount();
     const SectorRange range = chooseRange(options, sectors);
+    TalliedSource device(**opened);
+
+    const SignatureTable general = loadTable(kGeneralTableFile);
+    const std::optional<SignatureTable> thorough =
+        options.thorough ? std::optional(loadTable(kThoroughTableFile)) : std::nullopt;
 
     CarveOutputOptions outputOptions;
     outputOptions.json = options.json;
@@ -92,10 +106,6 @@ void runCarve(const CarveOptions& options) {
     if (!options.thumbnailFolder.empty()) {
         outputOptions.thumbnailFolder = prepareFolder(options.source, options.thumbnailFolder);
     }
-
-    const SignatureTable general = loadTable(kGeneralTableFile);
-    const std::optional<SignatureTable> thorough =
-        options.thorough ? std::optional(loadTable(kThoroughTableFile)) : std::nullopt;
 
     const PictureBufferReuse bufferReuse;
     ProgressLine progress;
@@ -140,15 +150,23 @@ void runCarve(const CarveOptions& options) {
     std::fflush(stdout);
 
     const bool stopped = result.stopped();
+    // A stopped search tells how far it read, not the range it was asked for.
+    const std::uint64_t searchedEnd =
+        stopped ? std::clamp(device.reachedSector(), range.start, range.end) : range.end;
     output.printSummary(options.json ? stderr : stdout,
-                        {range.start, range.end, elapsed, stopped, result.unreadable()});
+                        {range.start, searchedEnd, elapsed, stopped, result.unreadable()});
     if (stopped) {
-        throw CommandFailed("the search was stopped before the end of the range");
+        throw CommandStopped("the search was stopped before the end of the range");
     }
     if (const auto gone = result.unreadable().stoppedAnsweringAt()) {
         throw CommandFailed(fmt::format("{} stopped answering at sector {}; the search ended there",
                                         options.source, *gone));
     }
+    if (device.nothingRead()) {
+        throw CommandFailed(fmt::format("not one sector of {} could be read; nothing was searched",
+                                        options.source));
+    }
+    noteUnreadableSectors(result.unreadable());
 }
 
 }  // namespace

@@ -1,18 +1,13 @@
 // The commands of `qvx`. Each lives in a file of its own and adds itself to the app here.
 #pragma once
 
-#include <stdexcept>
+#include "cli/exit_status.h"
 
 namespace CLI {
 class App;
 }
 
 namespace qvx::cli {
-
-// Thrown by a command that cannot do its work: main prints "qvx: <what>" and exits with 1.
-struct CommandFailed : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 void addReadCommand(CLI::App& app);
 void addPartitionsCommand(CLI::App& app);

@@ -18,6 +18,8 @@ volatile sig_atomic_t wakeWrite = -1;
 constexpr char kSignalled = 's';
 constexpr char kFinished = 'f';
 
+std::atomic<bool> signalReceived{false};
+
 struct sigaction previousInt {};
 struct sigaction previousTerm {};
 
@@ -34,6 +36,10 @@ void writeByte(int fd, char byte) {
 }
 
 }  // namespace
+
+bool stopSignalReceived() {
+    return signalReceived.load();
+}
 
 InterruptStop::InterruptStop() {
     int fds[2];
@@ -73,6 +79,7 @@ void InterruptStop::watch() {
             return;
         }
         interrupted_.store(true);
+        signalReceived.store(true);
         stop_.request_stop();
     }
 }

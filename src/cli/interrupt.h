@@ -9,6 +9,9 @@
 
 namespace qvx::cli {
 
+// Whether a Ctrl-C or SIGTERM asked any command of this process to stop.
+bool stopSignalReceived();
+
 // Installed for the duration of one long command; the previous handlers come back when it
 // goes away. One at a time.
 class InterruptStop {

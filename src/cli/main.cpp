@@ -6,11 +6,27 @@
 
 #include "cli/commands.h"
 #include "cli/disk_error_report.h"
+#include "cli/interrupt.h"
+
+namespace {
+
+constexpr const char* kExitStatusHelp =
+    "Exit status: 0 success; 1 failure (the reason is printed on stderr); 2 bad arguments; 3 "
+    "success, but some sectors could not be read (the summary says which); 130 stopped by "
+    "Ctrl-C or SIGTERM (what was found is kept).";
+
+int exitWith(qvx::cli::ExitStatus status) {
+    return static_cast<int>(status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    using qvx::cli::ExitStatus;
     CLI::App app{
         "qvx - finds lost pictures and files on disks, memory cards and disk images.\n"
         "Sources are only ever read, never written."};
+    app.footer(kExitStatusHelp);
     app.require_subcommand(1);
     app.set_version_flag("--version", "qvx 0.1.0");
 
@@ -25,14 +41,22 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        app.exit(e);
+        return exitWith(ExitStatus::BadArguments);
+    } catch (const qvx::cli::ArgumentRefused& e) {
+        fmt::print(stderr, "qvx: {}\n", e.what());
+        return exitWith(ExitStatus::BadArguments);
     } catch (const qvx::cli::CommandFailed& e) {
         fmt::print(stderr, "qvx: {}\n", e.what());
-        return 1;
+        const bool stopped = dynamic_cast<const qvx::cli::CommandStopped*>(&e) != nullptr ||
+                             qvx::cli::stopSignalReceived();
+        return exitWith(stopped ? ExitStatus::Stopped : ExitStatus::Failure);
     } catch (const std::exception& e) {
         fmt::print(stderr, "qvx: unexpected failure: {}\n", e.what());
-        return 2;
+        return exitWith(ExitStatus::Failure);
     }
-    return 0;
+    return exitWith(qvx::cli::finishedStatus());
 }

@@ -14,6 +14,7 @@
 #include "cli/progress_line.h"
 #include "disk/disk_list.h"
 #include "disk/open_source.h"
+#include "disk/tallied_source.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_reader.h"
 
@@ -27,7 +28,7 @@ struct PartitionOptions {
     bool deep = false;
 };
 
-DeviceSectorSource& opened(const Result<std::shared_ptr<DeviceSectorSource>>& source) {
+SectorSource& opened(const Result<std::shared_ptr<DeviceSectorSource>>& source) {
     if (!source) {
         throw CommandFailed(source.error().message);
     }
@@ -66,7 +67,8 @@ void printHeader() {
 void printRow(const PartitionEntry& entry) {
     fmt::print(kRowFormat, entry.label, fileSystemName(entry.fileSystem), entry.startSector,
                entry.endSector, entry.sectorCount(), humanSize(entry.sectorCount()),
-               originName(entry.origin));
+               fmt::format("{}{}", originName(entry.origin),
+                           entry.endsPastDisk ? " - CORRUPTED: ends past the disk's end" : ""));
 }
 
 nlohmann::ordered_json toJson(const PartitionEntry& entry) {
@@ -75,7 +77,8 @@ nlohmann::ordered_json toJson(const PartitionEntry& entry) {
             {"startSector", entry.startSector},
             {"endSector", entry.endSector},
             {"sectors", entry.sectorCount()},
-            {"foundAt", originName(entry.origin)}};
+            {"foundAt", originName(entry.origin)},
+            {"corrupted", entry.endsPastDisk}};
 }
 
 // Entries [from, to) of a list.
@@ -89,14 +92,21 @@ nlohmann::ordered_json toJson(const std::vector<PartitionEntry>& entries, std::s
 }
 
 // Why the table alone is not the whole story, or nothing when it is.
-std::string searchAdvice(const PartitionTableReading& reading, const std::string& source) {
+std::string searchAdvice(const PartitionTableReading& reading, std::uint64_t diskSectors,
+                         const std::string& source) {
     const std::string run =
         fmt::format("run `qvx find-partitions {}` to search for lost partitions", source);
-    if (reading.corrupted) {
+    if (reading.startTooCloseToEnd) {
         return fmt::format(
             "The partition table looks corrupted (a partition starts within {} sectors of the "
             "disk's end, or beyond it); the listing stops there: {}.",
-            kEndMargin, run);
+            endMargin(diskSectors), run);
+    }
+    if (reading.corrupted) {
+        return fmt::format(
+            "The partition table looks corrupted (a partition reaches past the disk's end, "
+            "sector {}); such a partition is marked CORRUPTED: {}.",
+            diskSectors, run);
     }
     if (!reading.signatureFound) {
         return fmt::format("Sector 0 holds no partition table: {}.", run);
@@ -113,21 +123,33 @@ void printUnreadable(const UnreadableSectors& unreadable) {
     }
 }
 
+// A reading or search during which not one sector could be read found nothing because it saw
+// nothing: that is a failure, not an empty disk.
+void failWhenNothingWasRead(const TalliedSource& source, const std::string& name) {
+    if (source.nothingRead()) {
+        throw CommandFailed(fmt::format(
+            "not one sector of {} could be read; its partitions could not be looked for", name));
+    }
+}
+
 void runPartitions(const PartitionOptions& options) {
     const auto opening = openSource(options.source);
-    DeviceSectorSource& source = opened(opening);
+    TalliedSource source(opened(opening));
     const auto reading = readPartitionTable(source);
-    const std::string advice = searchAdvice(reading, options.source);
+    const std::string advice = searchAdvice(reading, source.sectorCount(), options.source);
     if (options.json) {
         const nlohmann::ordered_json out = {
             {"source", options.source},
             {"sectors", source.sectorCount()},
             {"signatureFound", reading.signatureFound},
             {"corrupted", reading.corrupted},
+            {"listCut", reading.listCut},
             {"searchAdvised", !advice.empty()},
             {"unreadableSectors", reading.unreadable.count()},
             {"partitions", toJson(reading.table.entries(), 0, reading.table.count())}};
         fmt::print("{}\n", out.dump(2));
+        failWhenNothingWasRead(source, options.source);
+        noteUnreadableSectors(reading.unreadable);
         return;
     }
     if (reading.partitionFound()) {
@@ -136,15 +158,22 @@ void runPartitions(const PartitionOptions& options) {
             printRow(entry);
         }
     }
-    if (!advice.empty()) {
+    if (reading.listCut) {
+        fmt::print("The list stops at {} partitions; the partition table goes on beyond them.\n",
+                   DiskPartitionTable::kMaxPartitions);
+    }
+    if (!advice.empty() && !source.nothingRead()) {
         fmt::print("{}\n", advice);
     }
     printUnreadable(reading.unreadable);
+    std::fflush(stdout);
+    failWhenNothingWasRead(source, options.source);
+    noteUnreadableSectors(reading.unreadable);
 }
 
 void runFindPartitions(const PartitionOptions& options) {
     const auto opening = openSource(options.source);
-    DeviceSectorSource& source = opened(opening);
+    TalliedSource source(opened(opening));
     auto reading = readPartitionTable(source);
     const std::size_t listedByTable = reading.table.count();
     const ChsGeometry geometry =
@@ -203,12 +232,14 @@ void runFindPartitions(const PartitionOptions& options) {
     }
     std::fflush(stdout);
     if (outcome.stopped) {
-        throw CommandFailed("the search was stopped before the end of the disk");
+        throw CommandStopped("the search was stopped before the end of the disk");
     }
     if (const auto gone = unreadable.stoppedAnsweringAt()) {
         throw CommandFailed(fmt::format("{} stopped answering at sector {}; the search ended there",
                                         options.source, *gone));
     }
+    failWhenNothingWasRead(source, options.source);
+    noteUnreadableSectors(unreadable);
 }
 
 CLI::App* addSourceOptions(CLI::App* cmd, const std::shared_ptr<PartitionOptions>& options) {

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/option_checks.h"
+#include "core/engine_step.h"
 #include "disk/disk_list.h"
 #include "disk/sector_reader.h"
 
@@ -77,24 +78,31 @@ void runRead(const ReadOptions& options) {
     const std::shared_ptr<void> held = source.hold();
     const InterruptStop stop;
     std::vector<std::byte> buffer(std::size_t{kMaxRun} * kSectorSize);
-    bool allRead = true;
+    UnreadableSectors unreadable;
     for (std::uint64_t done = 0; done < options.count;) {
         if (stop.token().stop_requested()) {
-            throw CommandFailed(fmt::format("stopped after {} of {} sectors", done, options.count));
+            throw CommandStopped(
+                fmt::format("stopped after {} of {} sectors", done, options.count));
         }
         const auto run =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxRun, options.count - done));
         const std::size_t bytes = std::size_t{run} * kSectorSize;
         // Sectors the reader cannot read come back as zeros, never as the run before.
-        allRead =
-            source.readSectors(options.lba + done, run, {buffer.data(), bytes}) != 0 && allRead;
+        readRun(source, options.lba + done, run, {buffer.data(), bytes}, unreadable);
         writeAll(STDOUT_FILENO, {buffer.data(), bytes});
         done += run;
     }
-    if (!allRead) {
-        throw CommandFailed(
-            "some sectors could not be read (past the end of the source, or a read error); they "
-            "were written as zeros");
+    const std::string_view why = "past the end of the source, or a read error";
+    if (unreadable.count() >= options.count || unreadable.stoppedAnsweringAt()) {
+        throw CommandFailed(fmt::format(
+            "the sectors could not be read ({}); zeros were written in their place", why));
+    }
+    if (!unreadable.empty()) {
+        fmt::print(stderr,
+                   "qvx: some sectors could not be read ({} of the {}: {}); they were written "
+                   "as zeros\n",
+                   unreadable.count(), options.count, why);
+        noteUnreadableSectors(unreadable);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -108,11 +109,57 @@ const DeviceOpener& DeviceOpener::system() {
     return opener;
 }
 
+namespace {
+
+// What the name is, when it is something: the same errno means different things for a disk,
+// an image file and a socket.
+std::optional<mode_t> fileTypeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return info.st_mode & S_IFMT;
+}
+
+Error permissionError(const std::string& path, bool asRoot) {
+    const auto type = fileTypeOf(path);
+    if (type == S_IFREG) {
+        return {ErrorCode::PermissionDenied,
+                fmt::format("{}: permission denied (this user may not read the image file)", path),
+                {}};
+    }
+    if (asRoot) {
+        // Root was refused: not a question of rights the user can gain.
+        return {ErrorCode::PermissionDenied,
+                fmt::format("{}: not permitted, even to root (a container or security policy "
+                            "forbids reading this disk)",
+                            path),
+                {}};
+    }
+    return {ErrorCode::PermissionDenied,
+            fmt::format("{}: permission denied (reading a disk needs root or membership of the "
+                        "'disk' group)",
+                        path),
+            {}};
+}
+
+}  // namespace
+
 Error deviceOpenError(const std::string& path, int err) {
+    return deviceOpenError(path, err, ::geteuid() == 0);
+}
+
+Error deviceOpenError(const std::string& path, int err, bool asRoot) {
     switch (err) {
         case ENOENT:
         case ENXIO:
         case ENODEV:
+            // A socket (ENXIO), or a device node of something that is not a disk.
+            if (const auto type = fileTypeOf(path); type && *type != S_IFBLK) {
+                return {ErrorCode::InvalidArgument,
+                        fmt::format("{}: not a disk or a disk image file", path),
+                        {}};
+            }
             return {ErrorCode::NotFound, fmt::format("{}: no such disk or image", path), {}};
         case ENOMEDIUM:
             return {ErrorCode::NotFound,
@@ -120,11 +167,7 @@ Error deviceOpenError(const std::string& path, int err) {
                     {}};
         case EACCES:
         case EPERM:
-            return {ErrorCode::PermissionDenied,
-                    fmt::format("{}: permission denied (reading a disk needs root or membership "
-                                "of the 'disk' group)",
-                                path),
-                    {}};
+            return permissionError(path, asRoot);
         default:
             return {ErrorCode::Io, fmt::format("{}: {}", path, std::strerror(err)), {}};
     }

@@ -50,7 +50,10 @@ class DeviceOpener {
     static const DeviceOpener& system();
 };
 
-// The plain-words error for a failed open of `path` with errno value `err`.
+// The plain-words error for a failed open of `path` with errno value `err`. What the words
+// say depends on what `path` is (an image file, a disk, a socket) and, for a refusal, on
+// whether the program runs as root (`asRoot`; the process's own when not given).
 Error deviceOpenError(const std::string& path, int err);
+Error deviceOpenError(const std::string& path, int err, bool asRoot);
 
 }  // namespace qvx

@@ -22,7 +22,7 @@ using ReadDisk32Function = std::int32_t (*)(std::uint32_t drive, std::uint32_t, 
                                             std::uint32_t, std::uint32_t count, void* buffer,
                                             std::uint32_t lbaLow, std::uint32_t);
 
-inline constexpr const char* kDisk32NotFound = "disk32.dll not found";
+inline constexpr const char* kDisk32NotFound = "libdisk32.so not found";
 inline constexpr const char* kReadDisk32NotFound = "Readdisk32 function not found";
 
 class Disk32Library {

@@ -48,7 +48,7 @@ class ReaderContext {
     PhysicalDriveNames physicalDriveNames;
     // Called after every run that failed as a whole, before the sector-by-sector pass.
     HookSlot<const UnreadableRun&> unreadablePartitionTableNotice;
-    // Errors meant for the user ("disk32.dll not found"): a message box, or a line on stderr.
+    // Errors meant for the user ("libdisk32.so not found"): a message box, or a line on stderr.
     HookSlot<std::string_view> errorReport;
 
   private:

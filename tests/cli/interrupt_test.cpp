@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ void expectStoppedButKept(const Interrupted& c) {
     const auto run = runQvxAndSignal(c.arguments, c.readyText, c.signal);
     ASSERT_TRUE(run.signalled) << c.command << " ended before it was signalled:\n"
                                << run.out << run.err;
-    EXPECT_EQ(run.exitCode, 1) << c.command << "\n" << run.err;
+    EXPECT_EQ(run.exitCode, 130) << c.command << "\n" << run.err;
     EXPECT_NE(run.err.find("was stopped before the end"), std::string::npos) << c.command << "\n"
                                                                              << run.err;
     for (const char* text : c.expectedOut) {
@@ -68,6 +69,23 @@ TEST(Interrupt, CarveKeepsWhatItSavedOnCtrlC) {
          "Sectors",
          {"Stopped before the end of the range", "Saved "}});
     EXPECT_TRUE(std::filesystem::exists(saved / "VOKA00001.jpg"));
+}
+
+// The summary of a stopped search tells how far it read, not the whole range at an absurd
+// speed.
+TEST(Interrupt, CarveSaysHowFarTheSearchGot) {
+    TempDir dir;
+    const SampleCard card = makeSampleCard(dir / "card.img");
+    std::filesystem::resize_file(card.image, kHugeImageBytes);
+    const auto run = runQvxAndSignal({"carve", card.image.string(), "--no-thumbnails"},
+                                     "pictures found", SIGINT);
+    ASSERT_TRUE(run.signalled) << run.out << run.err;
+    std::smatch searched;
+    ASSERT_TRUE(std::regex_search(run.out, searched, std::regex("Searched sectors 0 to (\\d+) ")))
+        << run.out;
+    const std::uint64_t reached = std::stoull(searched[1]);
+    EXPECT_GE(reached, card.sectors) << "the pictures found lie below it";
+    EXPECT_LT(reached, kHugeImageBytes / kSectorSize / 2) << run.out;
 }
 
 }  // namespace

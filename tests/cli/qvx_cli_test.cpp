@@ -68,7 +68,7 @@ TEST(QvxRead, TheLegacyRoadReadsThroughTheLibraryOrSaysItIsMissing) {
     const auto missing = test::runProgram(arguments);
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_EQ(lineCount(missing.err), 2U) << missing.err;
-    EXPECT_NE(missing.err.find("qvx: disk32.dll not found\n"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("qvx: libdisk32.so not found\n"), std::string::npos) << missing.err;
 
     arguments.insert(arguments.begin() + 1, "LD_LIBRARY_PATH=" QVX_FAKE_DISK32_DIR "/recording");
     const auto loaded = test::runProgram(arguments);

@@ -26,6 +26,8 @@ std::vector<std::string> failingReads(const std::filesystem::path& image, std::u
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
 }
 
+// The work is done, so the command succeeds, with the status that says some sectors were not
+// seen (3); a command that could read nothing at all has nothing to tell and fails (1).
 TEST(UnreadableSectors, EverySearchingCommandSaysHowManySectorsItCouldNotRead) {
     TempDir dir;
     const SampleCard card = makeSampleCard(dir / "card.img");
@@ -35,27 +37,32 @@ TEST(UnreadableSectors, EverySearchingCommandSaysHowManySectorsItCouldNotRead) {
         std::uint64_t first;
         std::uint64_t count;
         std::string told;
+        int exitCode;
     } cases[] = {
         {{"carve", image, "--no-thumbnails"},
          10,
          3,
-         "3 sectors could not be read (sectors 10 to 12); they were searched as zeros."},
+         "3 sectors could not be read (sectors 10 to 12); they were searched as zeros.",
+         3},
         {{"carve", image, "--no-thumbnails", "--thorough"},
          7,
          1,
-         "1 sector could not be read (sector 7); it was searched as zeros."},
+         "1 sector could not be read (sector 7); it was searched as zeros.",
+         3},
         {{"partitions", image},
          0,
          1,
-         "1 sector could not be read (sector 0); it was searched as zeros."},
+         "1 sector could not be read (sector 0); it was searched as zeros.",
+         1},
         {{"find-partitions", image},
          0,
          1,
-         "1 sector could not be read (sector 0); it was searched as zeros."},
+         "1 sector could not be read (sector 0); it was searched as zeros.",
+         3},
     };
     for (const auto& c : cases) {
         const auto run = runQvx(c.arguments, failingReads(card.image, c.first, c.count));
-        EXPECT_EQ(run.exitCode, 0) << c.arguments[0] << "\n" << run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[0] << "\n" << run.err;
         EXPECT_NE(run.out.find(c.told), std::string::npos) << c.arguments[0] << "\n" << run.out;
     }
 

@@ -157,8 +157,7 @@ TEST(SectorReaderLegacyRoad, AMissingLibraryIsReportedAndLoadedOnALaterRead) {
 
     EXPECT_EQ(road.reader.ReadSectors("/dev/disk0", 0, 1, buffer.data()), 0);
     EXPECT_EQ(road.reader.ReadSectors("/dev/disk0", 0, 1, buffer.data()), 0);
-    EXPECT_EQ(road.errors,
-              (std::vector<std::string>{"disk32.dll not found", "disk32.dll not found"}));
+    EXPECT_EQ(road.errors, (std::vector<std::string>{kDisk32NotFound, kDisk32NotFound}));
 
     std::filesystem::copy_file(kRecording, installed);
     EXPECT_EQ(road.reader.ReadSectors("/dev/disk0", 7, 1, buffer.data()), kFakeDisk32Success);

@@ -1,0 +1,39 @@
+#include "disk/tallied_source.h"
+
+#include <algorithm>
+
+namespace qvx {
+
+std::int32_t TalliedSource::readSectors(std::uint64_t lba, std::uint32_t count,
+                                        std::span<std::byte> buffer) {
+    const std::int32_t whole = inner_.readSectors(lba, count, buffer);
+    // A failed run may have been read in part; without the failed sectors named, none counts.
+    note(lba, count, whole != 0 ? count : 0);
+    return whole;
+}
+
+std::int32_t TalliedSource::readSectorsNoting(std::uint64_t lba, std::uint32_t count,
+                                              std::span<std::byte> buffer,
+                                              UnreadableSectors& unreadable) {
+    const std::uint64_t failedBefore = unreadable.count();
+    const std::int32_t whole = inner_.readSectorsNoting(lba, count, buffer, unreadable);
+    std::uint64_t read = count;
+    if (whole == 0) {
+        // A device that is gone names no sector of the run: nothing of it was read.
+        const std::uint64_t failed = unreadable.count() - failedBefore;
+        read = inner_.stoppedAnsweringAt() ? 0 : count - std::min<std::uint64_t>(failed, count);
+    }
+    note(lba, count, read);
+    return whole;
+}
+
+void TalliedSource::note(std::uint64_t lba, std::uint32_t count, std::uint64_t read) {
+    asked_.fetch_add(count);
+    read_.fetch_add(read);
+    const std::uint64_t end = lba + count;
+    std::uint64_t reached = reached_.load();
+    while (end > reached && !reached_.compare_exchange_weak(reached, end)) {
+    }
+}
+
+}  // namespace qvx
