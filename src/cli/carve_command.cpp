@@ -150,6 +150,12 @@ void runCarve(const CarveOptions& options) {
     std::fflush(stdout);
 
     const bool stopped = result.stopped();
+    const auto gone = result.unreadable().stoppedAnsweringAt();
+    if (device.nothingRead() && !stopped && !gone) {
+        // No summary: "Found 0 pictures" would say the disk holds none.
+        throw CommandFailed(fmt::format("not one sector of {} could be read; nothing was searched",
+                                        options.source));
+    }
     // A stopped search tells how far it read, not the range it was asked for.
     const std::uint64_t searchedEnd =
         stopped ? std::clamp(device.reachedSector(), range.start, range.end) : range.end;
@@ -158,13 +164,9 @@ void runCarve(const CarveOptions& options) {
     if (stopped) {
         throw CommandStopped("the search was stopped before the end of the range");
     }
-    if (const auto gone = result.unreadable().stoppedAnsweringAt()) {
+    if (gone) {
         throw CommandFailed(fmt::format("{} stopped answering at sector {}; the search ended there",
                                         options.source, *gone));
-    }
-    if (device.nothingRead()) {
-        throw CommandFailed(fmt::format("not one sector of {} could be read; nothing was searched",
-                                        options.source));
     }
     noteUnreadableSectors(result.unreadable());
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/exit_status.h"
 #include "results/date_text.h"
 #include "results/file_time.h"
 
@@ -133,6 +134,7 @@ void printSearchNotes(const FileSystemSearch& search) {
     if (search.outcome.stopped) {
         fmt::print(stderr, "qvx: the search was stopped; what it found so far is shown.\n");
     }
+    noteUnreadableSectors(search.outcome.unreadable);
     if (const std::string unreadable = unreadableSummary(search.outcome.unreadable);
         !unreadable.empty()) {
         fmt::print(stderr, "qvx: {}\n", unreadable);

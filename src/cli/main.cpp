@@ -58,5 +58,7 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "qvx: unexpected failure: {}\n", e.what());
         return exitWith(ExitStatus::Failure);
     }
-    return exitWith(qvx::cli::finishedStatus());
+    // A command may end normally after a stop, having printed what it found so far.
+    return exitWith(qvx::cli::stopSignalReceived() ? ExitStatus::Stopped
+                                                   : qvx::cli::finishedStatus());
 }

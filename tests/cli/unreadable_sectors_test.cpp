@@ -6,25 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "failing_reads_env.h"
 #include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
 #include "sample_card.h"
 
 namespace qvx::test {
 namespace {
-
-// The environment under which `qvx` cannot read sectors [first, first + count) of `image`.
-std::vector<std::string> failingReads(const std::filesystem::path& image, std::uint64_t first,
-                                      std::uint64_t count) {
-    // A sanitizer build wants its runtime first among the loaded libraries; the preloaded one
-    // comes before it here, which is harmless.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return {
-        std::string("LD_PRELOAD=") + QVX_FAILING_READS_LIBRARY,
-        "QVX_FAILING_READS=" + image.string() + ":" + std::to_string(first) + ":" +
-            std::to_string(count),
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-}
 
 // The work is done, so the command succeeds, with the status that says some sectors were not
 // seen (3); a command that could read nothing at all has nothing to tell and fails (1).

@@ -1,10 +1,6 @@
 // The words of a failed open name what went wrong for this kind of source and this user: an
 // image file the user may not read is not a question of the 'disk' group, root refused by a
 // container does not need root, and a socket is not a missing disk.
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,29 +10,17 @@
 #include "disk/device_opener.h"
 #include "fixtures/disk_image.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/unix_socket.h"
 
 namespace qvx {
 namespace {
-
-// A UNIX socket bound at `path`; the descriptor stays open for the test.
-int bindSocket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 TEST(DeviceOpenError, NamesWhatThePathIsAndWhoAsked) {
     test::TempDir dir;
     const std::string image = test::makeImage(dir / "card.img", kSectorSize).string();
     const std::string socket = (dir / "qvx.sock").string();
-    const int socketFd = bindSocket(socket);
-    ASSERT_GE(socketFd, 0) << std::strerror(errno);
+    const test::BoundUnixSocket bound(socket);
+    ASSERT_TRUE(bound.bound()) << std::strerror(errno);
     const std::string missing = (dir / "missing.img").string();
     const std::string disk = "/dev/qvx-no-such-disk";  // a device the system no longer has
 
@@ -71,7 +55,6 @@ TEST(DeviceOpenError, NamesWhatThePathIsAndWhoAsked) {
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, c.message);
     }
-    ::close(socketFd);
 }
 
 }  // namespace

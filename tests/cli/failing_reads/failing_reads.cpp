@@ -1,6 +1,7 @@
 // Preloaded into `qvx` by the CLI tests: reads of one file fail with EIO wherever they touch
 // a run of its sectors, as a disk with bad sectors does. QVX_FAILING_READS names them:
-// "<file>:<first sector>:<sector count>". Everything else reads as usual.
+// "<file>:<first sector>:<sector count>". With QVX_FAILING_READS_GONE=1 they fail with ENODEV
+// instead, as the reads of a card pulled out of its reader do. Everything else reads as usual.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -59,8 +60,9 @@ bool fails(int fd, std::size_t size, off_t offset) {
 using PreadFunction = ssize_t (*)(int, void*, std::size_t, off_t);
 
 ssize_t failOrRead(PreadFunction next, int fd, void* buffer, std::size_t size, off_t offset) {
+    static const bool gone = std::getenv("QVX_FAILING_READS_GONE") != nullptr;
     if (fails(fd, size, offset)) {
-        errno = EIO;
+        errno = gone ? ENODEV : EIO;
         return -1;
     }
     return next(fd, buffer, size, offset);
