@@ -15,13 +15,15 @@ std::int32_t TalliedSource::readSectors(std::uint64_t lba, std::uint32_t count,
 std::int32_t TalliedSource::readSectorsNoting(std::uint64_t lba, std::uint32_t count,
                                               std::span<std::byte> buffer,
                                               UnreadableSectors& unreadable) {
-    const std::uint64_t failedBefore = unreadable.count();
-    const std::int32_t whole = inner_.readSectorsNoting(lba, count, buffer, unreadable);
+    // A tally of this run alone: the caller's counts a sector it noted before only once.
+    UnreadableSectors failed;
+    const std::int32_t whole = inner_.readSectorsNoting(lba, count, buffer, failed);
+    unreadable.merge(failed);
     std::uint64_t read = count;
     if (whole == 0) {
         // A device that is gone names no sector of the run: nothing of it was read.
-        const std::uint64_t failed = unreadable.count() - failedBefore;
-        read = inner_.stoppedAnsweringAt() ? 0 : count - std::min<std::uint64_t>(failed, count);
+        read = inner_.stoppedAnsweringAt() ? 0
+                                           : count - std::min<std::uint64_t>(failed.count(), count);
     }
     note(lba, count, read);
     return whole;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "partitions/partition_table_reader.h"
-#include "partitions/sparse_disk.h"
+#include "fixtures/sparse_disk.h"
 
 namespace qvx {
 namespace {

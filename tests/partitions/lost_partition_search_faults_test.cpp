@@ -8,7 +8,7 @@
 #include "fixtures/faulty_source.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/search_candidates.h"
-#include "partitions/sparse_disk.h"
+#include "fixtures/sparse_disk.h"
 
 namespace qvx {
 namespace {

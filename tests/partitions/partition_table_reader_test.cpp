@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "partitions/listed_partitions.h"
-#include "partitions/sparse_disk.h"
+#include "fixtures/sparse_disk.h"
 
 namespace qvx {
 namespace {

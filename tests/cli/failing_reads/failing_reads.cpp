@@ -3,10 +3,12 @@
 // "<file>:<first sector>:<sector count>". With QVX_FAILING_READS_GONE=1 they fail with ENODEV
 // instead, as the reads of a card pulled out of its reader do. Everything else reads as usual.
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +46,17 @@ FailingRun readFailingRun() {
     return run;
 }
 
+// With QVX_INTERRUPT_AT_READ=N the program interrupts itself (SIGINT, as Ctrl-C) when it
+// starts its N-th read of the file, so a test can stop a command at a chosen point.
+void interruptAtRead() {
+    static const char* setting = std::getenv("QVX_INTERRUPT_AT_READ");
+    static const unsigned long at = setting != nullptr ? std::strtoul(setting, nullptr, 10) : 0;
+    static std::atomic<unsigned long> reads{0};
+    if (at != 0 && ++reads == at) {
+        ::kill(::getpid(), SIGINT);
+    }
+}
+
 bool fails(int fd, std::size_t size, off_t offset) {
     static const FailingRun run = readFailingRun();
     if (!run.active || size == 0 || offset < 0) {
@@ -53,6 +66,7 @@ bool fails(int fd, std::size_t size, off_t offset) {
     if (::fstat(fd, &info) != 0 || info.st_dev != run.device || info.st_ino != run.inode) {
         return false;
     }
+    interruptAtRead();
     const auto begin = static_cast<std::uint64_t>(offset);
     return begin < run.endByte && begin + size > run.firstByte;
 }
