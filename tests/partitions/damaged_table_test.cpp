@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "partitions/partition_table_reader.h"
 #include "fixtures/sparse_disk.h"
+#include "partitions/partition_table_reader.h"
 
 namespace qvx {
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/faulty_source.h"
+#include "fixtures/sparse_disk.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/search_candidates.h"
-#include "fixtures/sparse_disk.h"
 
 namespace qvx {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "partitions/listed_partitions.h"
 #include "fixtures/sparse_disk.h"
+#include "partitions/listed_partitions.h"
 
 namespace qvx {
 namespace {
