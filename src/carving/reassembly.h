@@ -43,7 +43,7 @@ struct ReassemblyLimits {
     // decoded for it in all (each try decodes the picture from its start).
     std::size_t maxPieces = 16;
     std::size_t triesPerPicture = 1024;
-    std::uint64_t decodedBytesPerPicture = std::uint64_t{256} << 20;
+    std::uint64_t decodedBytesPerPicture = std::uint64_t{64} << 20;
     // The largest joined picture read.
     std::size_t maxPictureBytes = std::size_t{32} << 20;
 };
