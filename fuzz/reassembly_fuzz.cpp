@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     qvx::ReassemblyLimits limits;
     limits.searchSectors = 64;
+    limits.picturesGapSectors = 64;
     limits.triesPerPicture = 32;
     const std::size_t firstPiece = std::min<std::size_t>(disk.size(), 4 * qvx::kSectorSize);
     const auto joined = qvx::joinAcrossGaps(qvx::ByteSpan(disk).first(firstPiece), 0, read, limits);

@@ -175,7 +175,7 @@ Candidates continuationCandidates(const CandidateSearch& search, const SectorFet
 Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFetch& read,
                                    const BlockGrid& grid, const ReassemblyLimits& limits) {
     Candidates found;
-    const std::uint64_t reach = search.forwardFrom + limits.searchSectors;
+    const std::uint64_t reach = search.forwardFrom + limits.picturesGapSectors;
     const std::vector<std::byte> near = read(search.forwardFrom, kFirstRead);
     std::uint64_t sector = search.forwardFrom;
     while (sector - search.forwardFrom < near.size() / kSectorSize &&

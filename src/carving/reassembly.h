@@ -34,9 +34,13 @@ struct ReassemblyLimits {
     // Block boundaries before the one where decoding failed that may be the real break.
     std::size_t breakBlocksBack = 2;
     // Continuations tried per break (blocks that may hold picture data, each decoded), and how
-    // far (sectors) they are looked for: after the break, and before the picture's start.
+    // far (sectors) they are looked for block by block: after the break, and before the
+    // picture's start.
     std::size_t candidatesPerBreak = 64;
-    std::uint64_t searchSectors = 4096;
+    std::uint64_t searchSectors = 2048;
+    // How far (sectors) the whole pictures that follow a break are walked to the block after
+    // them: a camera's photo of several megabytes is the usual gap.
+    std::uint64_t picturesGapSectors = 65536;
     // Bytes the picture must decode through past a join before the join is followed.
     std::size_t minJoinBytes = 1024;
     // Pieces one picture may be joined from; joins tried for one picture in all, and bytes
