@@ -162,6 +162,27 @@ TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
 }
 
+// A whole picture in the gap is walked to its end however far the blocks are searched one by
+// one: the block after it is tried first. Walked no further than its own limit.
+TEST(Reassembly, WholePictureInTheGapIsWalkedFurtherThanBlocksAreSearched) {
+    const Bytes a = jpegFixture("baseline_restart.jpg");
+    const Bytes other = jpegFixture("other.jpg");
+    DiskLayout layout;
+    const std::uint64_t first = layout.add(slice(a, 0, 6 * kSectorSize));
+    layout.add(other);
+    layout.add(slice(a, 6 * kSectorSize, a.size()));
+    MemorySectorSource source(layout.bytes());
+    const Bytes collected = slice(layout.bytes(), 0, 6 * kSectorSize);
+    ReassemblyLimits blocksNearby = kReassemblyLimits;
+    blocksNearby.searchSectors = 4;
+    const auto joined = joinAcrossGaps(collected, first, sectorFetch(source), blocksNearby);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
+    ReassemblyLimits picturesNearby = blocksNearby;
+    picturesNearby.picturesGapSectors = 4;
+    EXPECT_FALSE(joinAcrossGaps(collected, first, sectorFetch(source), picturesNearby));
+}
+
 // The search covers the range the user chose and nothing outside it: a continuation just past
 // its end, or just before its start, is not taken (it belongs to another search, another
 // partition), though the same disk searched whole gives the picture back.
