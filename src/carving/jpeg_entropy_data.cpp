@@ -70,19 +70,28 @@ __attribute__((target_clones("avx2", "default"))) std::size_t skipEntropyCodedDa
     return size;
 }
 
-// Both tests end at the first byte that passes them, nearly always within a few bytes.
 bool couldBeEntropyCoded(ByteSpan block) {
+    // Eight bytes at a time: both tests pass at the first word of nearly every block.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101;
     const auto* data = reinterpret_cast<const unsigned char*>(block.data());
+    const std::uint64_t same = kEveryByte * (block.empty() ? 0U : data[0]);
     bool high = false;
     bool varied = false;
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        high = high || data[i] >= 0x80;
-        varied = varied || data[i] != data[0];
+    std::size_t i = 0;
+    for (; i + 8 <= block.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        high = high || (word & (kEveryByte << 7)) != 0;
+        varied = varied || word != same;
         if (high && varied) {
             return true;
         }
     }
-    return false;
+    for (; i < block.size(); ++i) {
+        high = high || data[i] >= 0x80;
+        varied = varied || data[i] != data[0];
+    }
+    return high && varied;
 }
 
 }  // namespace qvx::jpeg
