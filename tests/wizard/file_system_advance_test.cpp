@@ -16,6 +16,7 @@
 #include "controls/folder_tree_model.h"
 #include "file_system_wizard.h"
 #include "fixtures/disk_image.h"
+#include "fixtures/ntfs_image.h"
 #include "fixtures/run_program.h"
 #include "wizard/disk_panel.h"
 #include "wizard/file_results_page.h"
@@ -163,6 +164,45 @@ TEST(WizardAdvanceSearch, StopDuringTheScanListsWhatWasFound) {
     test::click(wizard->nextButton());
     test::processEventsUntil([&] { return !wizard->fileResults()->running(); });
     EXPECT_NE(test::folderNamed(*wizard->fileResultsPanel()->folders()->tree(), "NewDir"), kNoNode);
+}
+
+// NTFS: the scan of the whole image identifies the volume from its records, and its folders
+// and files come back in the results page.
+TEST(WizardAdvanceSearch, AnNtfsVolumeIsIdentifiedAndItsFilesRecovered) {
+    QVX_SKIP_UNLESS_TOOL("mkntfs");
+    QVX_SKIP_UNLESS_NTFS_WRITER();
+    const std::uint64_t bytes = 32 << 20;
+    test::NtfsTestVolume volume(bytes);
+    ASSERT_TRUE(volume.ready());
+    const test::FileBytes notes = test::noiseBytes(9000, 5);
+    ASSERT_TRUE(volume.write({test::line({"mkdir", "/Keep"}),
+                              test::line({"write", "/Keep/notes.bin", volume.host("n", notes)})}));
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    auto wizard = test::wizardOver(volume.image(), dir, prompts);
+    ASSERT_TRUE(wizard->diskPanel()->chooseDisk(0));
+    test::click(wizard->diskPanel()->modeButtons()->advanceButton());
+    test::click(wizard->nextButton());
+    auto* entry = wizard->fileSystemPartitionPanel();
+    EXPECT_EQ(entry->typeBox()->currentText(), "NTFS");
+    test::click(wizard->nextButton());
+    test::processEventsUntil([&] { return !wizard->foundFileSystems()->running(); });
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
+    const QStringList systems = itemTexts(*wizard->foundFileSystemsPanel()->fileSystems());
+    ASSERT_FALSE(systems.isEmpty());
+    EXPECT_EQ(systems[0], "File System 1 - NTFS");
+
+    test::click(wizard->nextButton());
+    test::processEventsUntil([&] { return !wizard->fileResults()->running(); });
+    FolderTreeModel* folders = wizard->fileResultsPanel()->folders();
+    const NodeId keep = test::folderNamed(*folders->tree(), "Keep");
+    ASSERT_NE(keep, kNoNode);
+    folders->setData(folders->indexOf(keep), Qt::Checked, Qt::CheckStateRole);
+    wizard->fileResultsPanel()->setDestination(QString::fromStdString((dir / "saved").string()));
+    wizard->fileResults()->saveMarked();
+    EXPECT_TRUE(test::waitForMessage(prompts, "Saved ").startsWith("Saved 1 of 1 "));
+    EXPECT_EQ(test::fileText(dir / "saved" / "Keep" / "notes.bin"),
+              std::string(notes.begin(), notes.end()));
 }
 
 // A range that holds no file system: the status line says so, Next stays off, Back goes on.
