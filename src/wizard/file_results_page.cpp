@@ -54,11 +54,11 @@ FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, 
                 }
             });
     connect(panel_.fileList(), &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& index) { openRow(index.row()); });
+            [this](const QModelIndex& index) { openRow(panel_.rowOf(index)); });
     connect(&panel_, &FileResultsPanel::openRequested, this, [this] {
         const QModelIndex current = panel_.fileList()->currentIndex();
         if (current.isValid()) {
-            openRow(current.row());
+            openRow(panel_.rowOf(current));
         }
     });
     connect(&panel_, &FileResultsPanel::saveRequested, this, &FileResultsPage::saveMarked);
@@ -201,27 +201,29 @@ void FileResultsPage::saveMarked() {
     SaveSelection selection;
     selection.folders = panel_.folders()->checkedFolders();
     for (const QModelIndex& index : panel_.fileList()->selectionModel()->selectedRows()) {
-        if (const ListRow* row = panel_.files()->rowAt(index.row())) {
-            if (row->isFolder()) {
-                selection.wholeFolders.push_back(row->folder);
-            } else {
-                selection.files.push_back(FileRef{row->folder, row->fileIndex});
-            }
-        }
+        mark(selection, panel_.rowOf(index));
     }
     save(selection);
 }
 
 void FileResultsPage::saveAll() {
     SaveSelection selection;
-    for (const ListRow& row : panel_.files()->rows()) {
-        if (row.isFolder()) {
-            selection.wholeFolders.push_back(row.folder);
-        } else {
-            selection.files.push_back(FileRef{row.folder, row.fileIndex});
-        }
+    for (const int row : panel_.shownRows()) {
+        mark(selection, row);
     }
     save(selection);
+}
+
+void FileResultsPage::mark(SaveSelection& selection, int row) const {
+    const ListRow* listed = panel_.files()->rowAt(row);
+    if (listed == nullptr) {
+        return;
+    }
+    if (listed->isFolder()) {
+        selection.wholeFolders.push_back(listed->folder);
+    } else {
+        selection.files.push_back(FileRef{listed->folder, listed->fileIndex});
+    }
 }
 
 void FileResultsPage::browse() {

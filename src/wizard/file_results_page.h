@@ -55,7 +55,7 @@ class FileResultsPage : public QObject {
     // A double click (or "Open") on a list row: a folder is shown, a file opened.
     void openRow(int row);
     // "Save": the checked folders' files and the list's selected rows. "Save All": every row
-    // of the list.
+    // the list shows (through its filter).
     void saveMarked();
     void saveAll();
     void browse();
@@ -75,6 +75,8 @@ class FileResultsPage : public QObject {
     void run(const SearchedDisk& disk, StepWorker::Step<std::monostate, FileSystemSearchEnd> step);
     void onEnded(FileSystemSearchEnd end);
     void save(const SaveSelection& selection);
+    // Adds row `row` of the file list to `selection`: a folder with all below it, or a file.
+    void mark(SaveSelection& selection, int row) const;
 
     FileResultsPanel& panel_;
     UserPrompts& prompts_;

@@ -1,5 +1,7 @@
 #include "wizard/file_results_panel.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -7,8 +9,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
@@ -23,6 +28,10 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     : QWidget(parent),
       folders_(new FolderTreeModel(this)),
       files_(new FileListModel(this)),
+      filter_(new FileListFilter(this)),
+      nameFilter_(new QLineEdit(this)),
+      typeFilter_(new QComboBox(this)),
+      deletedOnly_(new QCheckBox(textOf(texts::kDeletedOnly), this)),
       progress_(new FileSearchProgress(false, this)),
       folderTree_(new QTreeView(this)),
       currentFolderLabel_(new QLabel(textOf(texts::kCurrentFolder), this)),
@@ -42,7 +51,8 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
 
     currentFolder_->setReadOnly(true);
 
-    fileList_->setModel(files_);
+    filter_->setSourceModel(files_);
+    fileList_->setModel(filter_);
     fileList_->setRootIsDecorated(false);
     fileList_->setUniformRowHeights(true);
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -68,11 +78,26 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     openFolder_->setToolTip(textOf(texts::kOpenContainingFolderTip));
     hint_->setWordWrap(true);
 
+    nameFilter_->setPlaceholderText(textOf(texts::kNameFilterHint));
+    nameFilter_->setClearButtonEnabled(true);
+    connect(nameFilter_, &QLineEdit::textChanged, filter_, &FileListFilter::setNameText);
+    connect(typeFilter_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        filter_->setTypeText(index <= 0 ? QString() : typeFilter_->itemText(index));
+    });
+    connect(deletedOnly_, &QCheckBox::toggled, filter_, &FileListFilter::setDeletedOnly);
+    connect(files_, &QAbstractItemModel::modelReset, this, &FileResultsPanel::offerListedTypes);
+    offerListedTypes();
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(nameFilter_, 2);
+    filterRow->addWidget(typeFilter_, 1);
+    filterRow->addWidget(deletedOnly_);
+
     auto* currentRow = new QHBoxLayout;
     currentRow->addWidget(currentFolderLabel_);
     currentRow->addWidget(currentFolder_, 1);
     auto* right = new QVBoxLayout;
     right->addLayout(currentRow);
+    right->addLayout(filterRow);
     right->addWidget(fileList_, 1);
     auto* views = new QHBoxLayout;
     views->addWidget(folderTree_, 1);
@@ -100,8 +125,8 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     toList->setContext(Qt::WindowShortcut);
     connect(toList, &QShortcut::activated, this, [this] {
         fileList_->setFocus();
-        if (files_->rowCount() > 0) {
-            fileList_->setCurrentIndex(files_->index(0, 0));
+        if (filter_->rowCount() > 0) {
+            fileList_->setCurrentIndex(filter_->index(0, 0));
         }
     });
 }
@@ -129,6 +154,44 @@ void FileResultsPanel::showProgress(int percent, const QString& barText) {
 
 QPushButton* FileResultsPanel::stopButton() const {
     return progress_->stopButton();
+}
+
+int FileResultsPanel::rowOf(const QModelIndex& viewIndex) const {
+    const QModelIndex source = filter_->mapToSource(viewIndex);
+    return source.isValid() ? source.row() : -1;
+}
+
+QModelIndex FileResultsPanel::viewIndexOf(int row) const {
+    return filter_->mapFromSource(files_->index(row, 0));
+}
+
+std::vector<int> FileResultsPanel::shownRows() const {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(filter_->rowCount()));
+    for (int row = 0; row < filter_->rowCount(); ++row) {
+        rows.push_back(rowOf(filter_->index(row, 0)));
+    }
+    return rows;
+}
+
+void FileResultsPanel::offerListedTypes() {
+    const QString chosen = typeFilter_->currentIndex() > 0 ? typeFilter_->currentText() : QString();
+    QStringList types;
+    for (const ListRow& row : files_->rows()) {
+        const QString type = textOf(row.type);
+        if (!types.contains(type)) {
+            types << type;
+        }
+    }
+    types.sort(Qt::CaseInsensitive);
+    const QSignalBlocker quiet(typeFilter_);
+    typeFilter_->clear();
+    typeFilter_->addItem(textOf(texts::kAnyType));
+    typeFilter_->addItems(types);
+    // A type still listed stays chosen; otherwise every type is shown again.
+    const int index = chosen.isEmpty() ? 0 : std::max(0, typeFilter_->findText(chosen));
+    typeFilter_->setCurrentIndex(index);
+    filter_->setTypeText(index == 0 ? QString() : chosen);
 }
 
 QString FileResultsPanel::destination() const {

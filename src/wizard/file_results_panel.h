@@ -6,9 +6,14 @@
 
 #include <QWidget>
 
+#include <vector>
+
 #include "core/engine_observer.h"
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
+class QModelIndex;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -16,6 +21,7 @@ class QTreeView;
 
 namespace qvx {
 
+class FileListFilter;
 class FileListModel;
 class FileSearchProgress;
 class FolderTreeModel;
@@ -38,7 +44,17 @@ class FileResultsPanel : public QWidget {
     void setDestination(const QString& folder);
 
     FolderTreeModel* folders() const { return folders_; }
+    // Every row of the folder shown; the list shows those the filter lets through.
     FileListModel* files() const { return files_; }
+    FileListFilter* filter() const { return filter_; }
+    // The row of files() that an index of the list's view shows (-1 for none), and back.
+    int rowOf(const QModelIndex& viewIndex) const;
+    QModelIndex viewIndexOf(int row) const;
+    // The rows of files() the list shows, in its order.
+    std::vector<int> shownRows() const;
+    QLineEdit* nameFilterBox() const { return nameFilter_; }
+    QComboBox* typeFilterBox() const { return typeFilter_; }
+    QCheckBox* deletedOnlyBox() const { return deletedOnly_; }
     QTreeView* folderTree() const { return folderTree_; }
     QTreeView* fileList() const { return fileList_; }
     QLineEdit* currentFolder() const { return currentFolder_; }
@@ -56,11 +72,17 @@ class FileResultsPanel : public QWidget {
     void openRequested();
 
   private:
+    // The type box offers the types of the rows listed now.
+    void offerListedTypes();
     void showTreeMenu(const QPoint& at);
     void showListMenu(const QPoint& at);
 
     FolderTreeModel* folders_;
     FileListModel* files_;
+    FileListFilter* filter_;
+    QLineEdit* nameFilter_;
+    QComboBox* typeFilter_;
+    QCheckBox* deletedOnly_;
     FileSearchProgress* progress_;
     QTreeView* folderTree_;
     QLabel* currentFolderLabel_;

@@ -55,6 +55,10 @@ inline constexpr const char* kOpenContainingFolderTip = "Open Containing Folder"
 inline constexpr const char* kOpenMenuItem = "Open";
 inline constexpr const char* kSaveMenuItem = "Save";
 inline constexpr const char* kSaveAllMenuItem = "Save All";
+// The filter over the file list.
+inline constexpr const char* kNameFilterHint = "Names containing...";
+inline constexpr const char* kAnyType = "All Types";
+inline constexpr const char* kDeletedOnly = "Deleted only";
 
 // Opening one file.
 inline constexpr const char* kOpeningFile = "Opening File : ";

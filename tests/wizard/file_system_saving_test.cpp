@@ -3,11 +3,13 @@
 // worker and answered from a script, a FAT32 destination warned about before a file of 4 GiB
 // or more, and the dialogs that ask, with their texts and buttons.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,47 @@ TEST_F(SavingFromResults, StoppingTheCountWritesNothing) {
     EXPECT_EQ(saving().countingDialog(), nullptr);
     // The page saves again afterwards.
     EXPECT_TRUE(saveKeep().startsWith("Saved 2 of 2 "));
+}
+
+// The filter over the list: by name, by type, deleted only. What it hides is neither opened
+// by a double click on the row shown in its place nor saved by "Save All".
+TEST_F(SavingFromResults, TheListFilterDecidesWhatIsShownOpenedAndSavedByName) {
+    FileResultsPanel* panel = wizard_->fileResultsPanel();
+    wizard_->fileResults()->openRow(test::rowNamed(*panel->files(), "Keep"));
+    ASSERT_EQ(test::listRows(*panel->files()).size(), 2);
+    const int sub = test::rowNamed(*panel->files(), "Sub");
+    const int notes = test::rowNamed(*panel->files(), "notes.txt");
+    EXPECT_EQ(panel->shownRows(), (std::vector<int>{sub, notes}));
+
+    const QString notesType = QString::fromUtf8(panel->files()->rowAt(notes)->type.data());
+    QStringList types;
+    for (int i = 0; i < panel->typeFilterBox()->count(); ++i) {
+        types << panel->typeFilterBox()->itemText(i);
+    }
+    EXPECT_EQ(types.front(), "All Types");
+    EXPECT_TRUE(types.contains("FOLDER"));
+    EXPECT_TRUE(types.contains(notesType));
+    panel->typeFilterBox()->setCurrentText("FOLDER");
+    EXPECT_EQ(panel->shownRows(), std::vector<int>{sub});
+    panel->typeFilterBox()->setCurrentIndex(0);
+    panel->deletedOnlyBox()->setChecked(true);
+    EXPECT_TRUE(panel->shownRows().empty());
+    panel->deletedOnlyBox()->setChecked(false);
+
+    test::typeInto(panel->nameFilterBox(), "NOTES");
+    EXPECT_EQ(panel->shownRows(), std::vector<int>{notes});
+    // The first row shown is notes.txt, though the list's first row is Sub.
+    emit panel->fileList()->doubleClicked(panel->fileList()->model()->index(0, 0));
+    test::processEventsUntil([&] { return !prompts_.opened.empty(); });
+    const fs::path copy = prompts_.opened.front().toLocalFile().toStdString();
+    EXPECT_EQ(test::fileText(copy), kNotes);
+    fs::remove(copy);
+
+    prompts_.messages.clear();
+    wizard_->fileResults()->saveAll();
+    EXPECT_TRUE(test::waitForMessage(prompts_, "Saved ").startsWith("Saved 1 of 1 "));
+    EXPECT_EQ(test::fileText(out_ / "Keep" / "notes.txt"), kNotes);
+    EXPECT_FALSE(fs::exists(out_ / "Keep" / "Sub"));
 }
 
 // Stop in the progress window while the second file is read: the first stays saved, nothing

@@ -177,7 +177,7 @@ TEST(WizardFileSystemSearch, TheCatchAllFolderListsNtfsFilesWhoseFolderIsGone) {
     ASSERT_GE(orphan, 0) << listRows(*panel->files()).join(", ").toStdString();
 
     panel->fileList()->selectionModel()->select(
-        panel->files()->index(orphan, 0),
+        panel->viewIndexOf(orphan),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     panel->setDestination(QString::fromStdString((dir / "saved").string()));
     wizard->fileResults()->saveMarked();
