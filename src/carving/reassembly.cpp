@@ -15,6 +15,9 @@ constexpr std::uint64_t sectorsFor(std::uint64_t bytes) {
     return (bytes + kSectorSize - 1) / kSectorSize;
 }
 
+// Sectors read at least when a piece runs on past what was read of it.
+constexpr std::uint64_t kFirstExtension = 64;
+
 // The most bytes one code and its extra bits span.
 constexpr std::size_t kCodeBytes = 8;
 
@@ -61,7 +64,7 @@ class ChainSearch {
         maxPieces_ = trail.restartInterval != 0 || checks_.format == PictureFormat::Png
                          ? limits_.maxPieces
                          : std::min<std::size_t>(2, limits_.maxPieces);
-        const auto length = grow(first);
+        const auto length = grow(first, std::move(trail));
         if (!length) {
             return std::nullopt;
         }
@@ -100,14 +103,10 @@ class ChainSearch {
         return taken_ && taken_(sector);
     }
 
-    // Whether the picture's content runs on across every join of the chain (checked again
-    // when the chain is complete: a join made early had few rows after it to judge by).
-    bool joinsContinue() {
-        if (pieces_.size() < 2) {
-            return true;
-        }
-        JpegDcTrail trail;
-        (void)validate(&trail);
+    // Whether the picture's content runs on across every join of the chain, by the trail of
+    // the whole chain (checked again when the chain is complete: a join made early had few
+    // rows after it to judge by).
+    bool joinsContinue(const JpegDcTrail& trail) const {
         std::size_t offset = 0;
         for (std::size_t i = 0; i + 1 < pieces_.size(); ++i) {
             offset += pieces_[i].sectors * kSectorSize;
@@ -119,7 +118,7 @@ class ChainSearch {
     }
 
     // Reads on after the last piece while its sectors are free: twice what it holds, at least
-    // a few sectors. False when nothing more could be read.
+    // 32 KiB (most of a small picture's rest at once). False when nothing more could be read.
     bool extendLastPiece() {
         Piece& last = pieces_.back();
         const std::uint64_t next = last.first + last.sectors;
@@ -127,7 +126,7 @@ class ChainSearch {
             (limits_.maxPictureBytes - std::min(limits_.maxPictureBytes, bytes_.size())) /
             kSectorSize;
         std::uint64_t count =
-            std::min<std::uint64_t>(std::max<std::uint64_t>(last.sectors, 16), room);
+            std::min<std::uint64_t>(std::max<std::uint64_t>(last.sectors, kFirstExtension), room);
         std::uint64_t free = 0;
         while (free < count && !unavailable(next + free)) {
             ++free;
@@ -146,12 +145,12 @@ class ChainSearch {
 
     // From the chain as it stands (decoding it gave `v`): the length of the picture when a
     // chain of further pieces decodes to its end.
-    std::optional<std::size_t> grow(PictureValidation v) {
+    std::optional<std::size_t> grow(PictureValidation v, JpegDcTrail trail) {
         while (!v.ended && v.valid >= bytes_.size() && extendLastPiece()) {
-            v = validate();
+            v = validate(&trail);
         }
         if (v.ended) {
-            return joinsContinue() ? std::optional<std::size_t>(v.valid) : std::nullopt;
+            return joinsContinue(trail) ? std::optional<std::size_t>(v.valid) : std::nullopt;
         }
         if (!v.decoded || pieces_.size() >= maxPieces_) {
             return std::nullopt;
@@ -252,7 +251,7 @@ class ChainSearch {
         }
         pieces_.back().sectors = breakSector - pieces_.back().first;
         pieces_.push_back({candidate, more.size() / kSectorSize});
-        if (auto length = grow(v)) {
+        if (auto length = grow(v, std::move(trail))) {
             return length;
         }
         pieces_.pop_back();
