@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -126,12 +127,46 @@ void CThumbsListCtrl::updateGeometries() {
 }
 
 void CThumbsListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    showContextMenu(event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPosition()
+                                                                   : event->globalPos());
+    event->accept();
+}
+
+void CThumbsListCtrl::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        event->accept();
+        showContextMenu(keyboardMenuPosition());
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QModelIndex current = currentIndex();
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        current.isValid() && selectionModel()->isSelected(current)) {
+        event->accept();
+        emit pictureActivated(current.row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+QPoint CThumbsListCtrl::keyboardMenuPosition() const {
+    const QModelIndex current = currentIndex();
+    const QRect item = current.isValid() ? visualRect(current) : QRect();
+    const QPoint inside = item.isValid() && viewport()->rect().intersects(item)
+                              ? item.center()
+                              : viewport()->rect().topLeft() + QPoint(4, 4);
+    return viewport()->mapToGlobal(inside);
+}
+
+void CThumbsListCtrl::showContextMenu(QPoint globalPosition) {
     saveAction_->setEnabled(selectionModel()->hasSelection());
     saveAllAction_->setEnabled(model_->count() > 0);
     QMenu menu(this);
     menu.addAction(saveAction_);
     menu.addAction(saveAllAction_);
-    menu.exec(event->globalPos());
+    menu.exec(globalPosition);
 }
 
 }  // namespace qvx

@@ -10,8 +10,9 @@
 // following (the first pictures can be looked at while the search goes on), scrolling back to
 // the end resumes it.
 //
-// Double-clicking a picture emits pictureActivated(); the context menu offers "Save" for the
-// selected pictures and "Save All", which emit saveRequested() and saveAllRequested().
+// Double-clicking a picture, or Enter on the selected one, emits pictureActivated(); the
+// context menu (the right button, the Menu key or Shift+F10) offers "Save" for the selected
+// pictures and "Save All", which emit saveRequested() and saveAllRequested().
 #pragma once
 
 #include "controls/thumbnail_model.h"
@@ -53,9 +54,13 @@ class CThumbsListCtrl : public QListView {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
 
   private:
+    void showContextMenu(QPoint globalPosition);
+    // Where a menu opened from the keyboard appears: on the current picture, or in the corner.
+    QPoint keyboardMenuPosition() const;
     void countAddedThumbnails(int added);
     void scrollToFollow();
     void noteScrolled(int value);
