@@ -4,6 +4,7 @@
 
 #include "partitions/partition_texts.h"
 #include "wizard/criteria_panel.h"
+#include "wizard/folder_path.h"
 #include "wizard/partition_criterion.h"
 #include "wizard/user_prompts.h"
 #include "wizard/wizard_texts.h"
@@ -111,7 +112,7 @@ void CriteriaPageController::browse() {
 }
 
 QString CriteriaPageController::destination() const {
-    return panel_.destination().trimmed();
+    return absoluteFolder(panel_.destination());
 }
 
 }  // namespace qvx

@@ -3,12 +3,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 #include "disk/reader_context.h"
 #include "disk/sector_reader.h"
 #include "partitions/partition_table_reader.h"
 #include "wizard/disk_panel.h"
+#include "wizard/folder_path.h"
 #include "wizard/partition_notice_gate.h"
 #include "wizard/user_prompts.h"
+#include "wizard/wizard_texts.h"
 #include "wizard/wizard_window.h"
 
 namespace qvx {
@@ -16,6 +21,12 @@ namespace {
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Two paths to one file: the same spelling, or links and other spellings of it.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
 }
 
 }  // namespace
@@ -73,6 +84,12 @@ void DiskPageController::openImage() {
         return;
     }
     const std::string path = QFileInfo(image).absoluteFilePath().toStdString();
+    if (const DiskDescriptor* listed = listedAs(path)) {
+        prompts_.message(window_, QString::fromUtf8(texts::kImageAlreadyListed)
+                                      .arg(fromUtf8(path), fromUtf8(diskLabel(*listed))));
+        panel_.chooseDisk(listed->Index);
+        return;
+    }
     auto images = setup_.images;
     images.push_back(path);
     auto disks = setup_.listDisks(images);
@@ -93,22 +110,54 @@ void DiskPageController::openImage() {
     }
 }
 
+const DiskDescriptor* DiskPageController::listedAs(const std::string& path) const {
+    for (const DiskDescriptor& disk : panel_.disks()) {
+        if (sameFile(disk.DeviceID, path)) {
+            return &disk;
+        }
+    }
+    return nullptr;
+}
+
+void DiskPageController::removeImage() {
+    const DiskDescriptor* disk = panel_.chosenDisk();
+    if (disk == nullptr || disk->MediaType != kDiskImageMedia) {
+        return;
+    }
+    const std::string removed = disk->DeviceID;
+    auto images = setup_.images;
+    std::erase_if(images, [&](const std::string& image) { return sameFile(image, removed); });
+    auto disks = setup_.listDisks(images);
+    if (!disks) {
+        prompts_.message(window_, fromUtf8(disks.error().message));
+        return;
+    }
+    setup_.images = std::move(images);
+    showDisks(std::move(*disks));
+}
+
 std::optional<DiskPageController::Chosen> DiskPageController::leave() {
     const DiskDescriptor* disk = panel_.chosenDisk();
     if (disk == nullptr) {
         return std::nullopt;
     }
-    // A disk that cannot be opened at all would give an empty gallery without a word.
+    // A disk that cannot be opened at all would give an empty gallery without a word; an
+    // empty image would give a criteria page without a sector to choose.
     if (auto readable = SectorReader::probe(disk->DeviceID); !readable) {
         prompts_.message(window_, fromUtf8(readable.error().message));
         return std::nullopt;
     }
+    if (disk->TotalSectors == 0) {
+        prompts_.message(window_,
+                         QString::fromUtf8(texts::kImageEmpty).arg(fromUtf8(disk->DeviceID)));
+        return std::nullopt;
+    }
     Chosen chosen{*disk, SearchedDisk{disk->DeviceID, setup_.openSource(*disk)},
-                  panel_.logFolder().trimmed(), false};
+                  absoluteFolder(panel_.logFolder()), false};
     if (chosen.logFolder.isEmpty()) {
         chosen.logFolder = QDir::tempPath();
-        panel_.setLogFolder(chosen.logFolder);
     }
+    panel_.setLogFolder(chosen.logFolder);
     // Still on the disk page: a table that looks damaged or lists no partition brings the
     // notice, as does a run the sector reader could not read meanwhile.
     const PartitionTableReading reading = readPartitionTable(*chosen.searched.source);

@@ -42,8 +42,12 @@ class DiskPageController : public QObject {
 
     // The disk list, built again ("Refresh List" and the window's opening).
     void build();
-    // "Open Disk Image...": the image joins the list and is chosen.
+    // "Open Disk Image...": the image joins the list and is chosen. A file already listed
+    // (under any path that leads to it) is not listed twice: a message names its item, which
+    // is chosen.
     void openImage();
+    // "Remove Image": the chosen disk image leaves the list.
+    void removeImage();
     // Next: the chosen disk, opened; nullopt (after a message when it cannot be read) keeps
     // the user on the page.
     std::optional<Chosen> leave();
@@ -56,6 +60,8 @@ class DiskPageController : public QObject {
 
   private:
     void showDisks(std::vector<DiskDescriptor> disks);
+    // The listed disk whose device or image is the file at `path`, or null.
+    const DiskDescriptor* listedAs(const std::string& path) const;
 
     DiskPanel& panel_;
     WizardSetup& setup_;

@@ -26,6 +26,7 @@ DiskPanel::DiskPanel(QWidget* parent)
       refresh_(new QPushButton(QString::fromUtf8(texts::kRefreshList), this)),
       refreshNote_(new QLabel(QString::fromUtf8(texts::kRefreshNote), this)),
       openImage_(new QPushButton(QString::fromUtf8(texts::kOpenDiskImage), this)),
+      removeImage_(new QPushButton(QString::fromUtf8(texts::kRemoveDiskImage), this)),
       logFolderLabel_(new QLabel(QString::fromUtf8(texts::kLogFolderLabel), this)),
       logFolder_(new CGetFolderControl(this)),
       modes_(new SearchModeButtons(this)) {
@@ -58,7 +59,12 @@ DiskPanel::DiskPanel(QWidget* parent)
     auto* right = new QVBoxLayout;
     right->addWidget(details_, 1);
     right->addLayout(logRow);
-    right->addWidget(openImage_, 0, Qt::AlignLeft);
+    auto* imageRow = new QHBoxLayout;
+    imageRow->addWidget(openImage_);
+    imageRow->addWidget(removeImage_);
+    imageRow->addStretch(1);
+    removeImage_->setEnabled(false);
+    right->addLayout(imageRow);
     right->addWidget(modes_);
 
     auto* left = new QVBoxLayout;
@@ -83,6 +89,7 @@ void DiskPanel::setDisks(std::vector<DiskDescriptor> disks) {
     root_->setExpanded(true);
     tree_->setCurrentItem(nullptr);
     showDetails(nullptr);
+    removeImage_->setEnabled(false);
 }
 
 const DiskDescriptor* DiskPanel::chosenDisk() const {
@@ -132,6 +139,7 @@ void DiskPanel::setLogFolder(const QString& folder) {
 void DiskPanel::onCurrentItemChanged(QTreeWidgetItem* /*current*/) {
     const auto* disk = chosenDisk();
     showDetails(disk);
+    removeImage_->setEnabled(disk != nullptr && disk->MediaType == kDiskImageMedia);
     emit diskChosen(disk);
 }
 

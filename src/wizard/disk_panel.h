@@ -1,5 +1,5 @@
 // The disk page: the disk tree, the chosen disk's details, the refresh button, the log folder
-// and the button that adds a disk image to the list.
+// and the buttons that add a disk image to the list and take one off it.
 #pragma once
 
 #include <QWidget>
@@ -42,6 +42,8 @@ class DiskPanel : public QWidget {
     QTreeWidget* detailsList() const { return details_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* openImageButton() const { return openImage_; }
+    // Enabled while a disk image is chosen.
+    QPushButton* removeImageButton() const { return removeImage_; }
     CGetFolderControl* logFolderControl() const { return logFolder_; }
     SearchModeButtons* modeButtons() const { return modes_; }
 
@@ -58,6 +60,7 @@ class DiskPanel : public QWidget {
     QPushButton* refresh_;
     QLabel* refreshNote_;
     QPushButton* openImage_;
+    QPushButton* removeImage_;
     QLabel* logFolderLabel_;
     CGetFolderControl* logFolder_;
     SearchModeButtons* modes_;

@@ -59,6 +59,11 @@ inline constexpr const char* kRefreshNote =
 inline constexpr const char* kLogFolderLabel = "Path for Log File : ";
 inline constexpr const char* kLogFolderTitle = "Please specify a folder for Log File...";
 inline constexpr const char* kOpenDiskImage = "Open Disk Image...";
+inline constexpr const char* kRemoveDiskImage = "Remove Image";
+// %1 the image's path, %2 its item in the disk list.
+inline constexpr const char* kImageAlreadyListed = "%1 is already listed as %2.";
+inline constexpr const char* kImageEmpty =
+    "%1 holds no sector to search: it is empty (or smaller than one sector of 512 bytes).";
 
 // Criteria page.
 inline constexpr const char* kCriteriaGroup = "Searching Criteria";

@@ -172,6 +172,8 @@ void CChildDialogExDemoDlg::connectControls() {
             &CChildDialogExDemoDlg::OnRefreshList);
     connect(diskPanel_->openImageButton(), &QPushButton::clicked, this,
             &CChildDialogExDemoDlg::OnOpenDiskImage);
+    connect(diskPanel_->removeImageButton(), &QPushButton::clicked, disk_,
+            &DiskPageController::removeImage);
     connect(disk_, &DiskPageController::diskChosen, next_, &QPushButton::setEnabled);
 
     connect(criteria_, &CriteriaPageController::statusText, this,
