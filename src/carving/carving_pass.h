@@ -22,8 +22,8 @@
 //
 // Every finished picture leaves through PictureSink::AddThumbnail, in ItemIndex order, on the
 // calling thread. A sink that needs no bytes (PictureSink::needsBytes) gets intact JPEGs as
-// runs of sectors on the source, measured while their windows were read, without a copy. Only the sectors of the range are examined: the last window is cut at the
-// range's end.
+// runs of sectors on the source, measured while their windows were read, without a copy. Only the
+// sectors of the range are examined: the last window is cut at the range's end.
 #pragma once
 
 #include <cstdint>

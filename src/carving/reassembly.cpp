@@ -6,6 +6,7 @@
 #include "carving/jpeg_validation.h"
 #include "carving/picture_format.h"
 #include "carving/png_validation.h"
+#include "core/engine_step.h"
 
 namespace qvx {
 
@@ -283,8 +284,13 @@ SectorFetch sectorFetch(SectorSource& source, std::uint64_t rangeStart, std::uin
         }
         count = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - first));
         std::vector<std::byte> bytes(count * kSectorSize);
-        if (count > 0) {
-            (void)source.readSectors(first, static_cast<std::uint32_t>(count), bytes);
+        UnreadableSectors unreadable;
+        if (count > 0 &&
+            !readRun(source, first, static_cast<std::uint32_t>(count), bytes, unreadable)) {
+            // A join is never proven across a sector that could not be read (the pass has
+            // already counted it): the continuation ends before it.
+            const std::uint64_t readable = unreadable.first().value_or(first) - first;
+            bytes.resize(static_cast<std::size_t>(readable) * kSectorSize);
         }
         return bytes;
     };

@@ -75,7 +75,7 @@ using SectorFetch = std::function<std::vector<std::byte>(std::uint64_t first, st
 
 // A reader over the sectors [rangeStart, rangeEnd) of `source` (cut at its end when it knows
 // its size): a continuation is never looked for outside the range the user chose. Sectors
-// that cannot be read come back as zeros (where decoding then stops).
+// that cannot be read end what is returned.
 SectorFetch sectorFetch(SectorSource& source, std::uint64_t rangeStart = 0,
                         std::uint64_t rangeEnd = UINT64_MAX);
 

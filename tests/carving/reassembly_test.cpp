@@ -2,6 +2,7 @@
 // search must give each back byte for byte, or keep it incomplete; never joined wrongly.
 #include "carving/reassembly.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "carving/carving_pass.h"
 #include "core/memory_sector_source.h"
+#include "fixtures/faulty_source.h"
 #include "jpeg_fixture_files.h"
 #include "reassembly_fixtures.h"
 
@@ -226,6 +228,34 @@ TEST(Reassembly, ContinuationOutsideTheRangeIsNotTaken) {
             EXPECT_EQ(kept(*picture) == a, whole);
         }
     }
+}
+
+// A join is never proven across a sector that could not be read: the reader stops before it,
+// and the picture whose second piece holds such a sector stays incomplete.
+TEST(Reassembly, UnreadableSectorEndsTheContinuation) {
+    const Bytes a = jpegFixture("baseline_restart.jpg");
+    DiskLayout layout;
+    const std::uint64_t first = layout.add(slice(a, 0, 6 * kSectorSize));
+    layout.add(jpegFixture("other.jpg"));
+    const std::uint64_t second = layout.add(slice(a, 6 * kSectorSize, a.size()));
+    layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+    MemorySectorSource disk(layout.bytes());
+    test::FaultySource source(disk);
+    source.unreadable(second + 1);
+
+    const std::vector<std::byte> read = sectorFetch(source)(second, 4);
+    ASSERT_EQ(read.size(), kSectorSize);
+    EXPECT_TRUE(std::equal(read.begin(), read.end(),
+                           layout.bytes().begin() + static_cast<long>(second * kSectorSize)));
+
+    test::RecordingSink sink;
+    SignatureTable table;
+    ASSERT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, table));
+    runPictureSearch(source, SectorRange{0, disk.sectorCount()}, table, nullptr, sink,
+                     silentObserver());
+    const FinishedPicture* picture = pictureAt(sink.pictures, first);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->complete);
 }
 
 }  // namespace
