@@ -11,7 +11,8 @@
 
 namespace qvx {
 
-enum class EntryType { Folder, File };
+// A volume label is listed among the FAT root's files under its text, but holds no data.
+enum class EntryType { Folder, File, VolumeLabel };
 
 // One row of the folder table or the file table.
 struct FoundEntry {

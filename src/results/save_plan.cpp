@@ -88,7 +88,8 @@ class Planner {
             plan_.stopped = true;
             return false;
         }
-        if (!seen_.insert(ref).second) {
+        // A volume label is listed among the files but names the volume; it has nothing to save.
+        if (file.type != EntryType::File || !seen_.insert(ref).second) {
             return true;
         }
         PlannedFile item;

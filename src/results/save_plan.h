@@ -59,10 +59,11 @@ using FolderFiles = std::function<std::span<const FoundEntry>(NodeId)>;
 using CountObserver = std::function<void(std::size_t counted)>;
 
 // Counts the marked files into a plan, each file once however often it is marked, in the
-// order marked. A file's folder is the path of the folder it was listed in; names (of folders
-// and files) that cannot be one path component are made safe, and a name met twice in one
-// destination folder gets the next numbered form ("name (2).ext") so that no recovered file
-// takes another's place. Bounded by the tree's size; a stop request ends it early.
+// order marked (a volume-label row is no file and is left out). A file's folder is the path of the
+// folder it was listed in; names (of folders and files) that cannot be one path component are made
+// safe, and a name met twice in one destination folder gets the next numbered form ("name (2).ext")
+// so that no recovered file takes another's place. Bounded by the tree's size; a stop request ends
+// it early.
 FileSavePlan planFileSave(const FolderTree& tree, const SaveSelection& selection,
                           PartitionFileSystem fileSystem, const FolderFiles& filesOf,
                           const CountObserver& counted = {}, std::stop_token stop = {});

@@ -1,11 +1,13 @@
 #include "filesystems/fat/dir_entry.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "filesystems/fat/directory_listing.h"
 #include "filesystems/name_text.h"
 
 namespace qvx::fat {
@@ -201,6 +203,41 @@ TEST(FatDirEntry, ValidityKeepsLettersAndRefusesWhatAFileNameCannotHold) {
                             "a\tb", "\x1f"}) {
         EXPECT_FALSE(isValidName(bad)) << bad;
     }
+}
+
+// Two 512-byte sectors of a directory; entries not given are zero (end marks).
+Bytes twoSectors(std::initializer_list<std::pair<std::size_t, Bytes>> entries) {
+    Bytes dir(1024);
+    for (const auto& [index, entry] : entries) {
+        std::copy(entry.begin(), entry.end(),
+                  dir.begin() + static_cast<std::ptrdiff_t>(index * 32));
+    }
+    return dir;
+}
+
+std::vector<std::string> listedNames(const Bytes& dir, EndMark endMark) {
+    std::vector<std::string> names;
+    for (const ListedEntry& listed : listDirectory(dir, PartitionFileSystem::Fat16, endMark)) {
+        names.push_back(listed.name);
+    }
+    return names;
+}
+
+TEST(FatDirectoryListing, LabelsAreListedAndAnEndMarkEndsTheDirectoryOrItsSector) {
+    const Bytes dir = twoSectors({{0, shortEntry("MY CARD 01 ", 0x08, 0, 0)},
+                                  {1, shortEntry("ODD LABEL  ", 0x18, 0, 0)},  // not a label
+                                  {2, shortEntry("\xE5OLDCARD   ", 0x08, 0, 0)},
+                                  {3, shortEntry("A       TXT", 0x20, 3, 1)},
+                                  // 4 to 15: end marks
+                                  {16, shortEntry("B       TXT", 0x20, 4, 1)}});
+    EXPECT_EQ(listedNames(dir, EndMark::EndsDirectory),
+              (std::vector<std::string>{"MY CARD 01", "_OLDCARD", "A.TXT"}));
+    EXPECT_EQ(listedNames(dir, EndMark::EndsSector),
+              (std::vector<std::string>{"MY CARD 01", "_OLDCARD", "A.TXT", "B.TXT"}));
+    const auto listed = listDirectory(dir, PartitionFileSystem::Fat16);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0].entry.kind, EntryKind::VolumeLabel);
+    EXPECT_TRUE(listed[1].entry.deleted);
 }
 
 TEST(FatDirEntry, RandomBytesNeverBreakTheReader) {

@@ -75,7 +75,8 @@ TEST(FatStandardSearch, Fat16WithBigClustersFoldersDeletionsAndNames) {
     EXPECT_FALSE(search.tree.node(search.tree.find({"Photos"})).folder.deleted);
 
     const auto files = byPath(search.tree);
-    // The volume label is no file; deleted files keep their long names, or get '_'.
+    // The volume label is a row of the root (under its text, no file); deleted files keep their
+    // long names, or get '_'.
     std::vector<std::string> paths;
     for (const auto& [path, entry] : files) {
         paths.push_back(path);
@@ -83,7 +84,8 @@ TEST(FatStandardSearch, Fat16WithBigClustersFoldersDeletionsAndNames) {
     EXPECT_THAT(paths, UnorderedElementsAre("/Photos/Urlaub-M\xC3\xA4xi.jpg",
                                             "/Photos/Sommer/\xE5\x86\x99\xE7\x9C\x9F.png",
                                             "/Docs/Brief an Oma.txt", "/empty.txt",
-                                            "/A deleted long name.txt", "/_ONE.TXT"));
+                                            "/A deleted long name.txt", "/_ONE.TXT", "/MYCARD"));
+    EXPECT_EQ(files.at("/MYCARD").type, EntryType::VolumeLabel);
     EXPECT_TRUE(files.at("/A deleted long name.txt").deleted);
     EXPECT_TRUE(files.at("/_ONE.TXT").deleted);
     EXPECT_TRUE(files.at("/Docs/Brief an Oma.txt").deleted);

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "filesystems/fat/fat_standard_search.h"
@@ -27,16 +30,22 @@ const CalendarTime kNow{2026, 12, 13, 3, 0, 0};
     return ::testing::AssertionFailure() << argv.front() << ": " << run.err;
 }
 
+// Writes `mark` as the first byte of the entry that begins with this 11-byte short name and
+// attribute.
+void markEntry(const std::filesystem::path& image, const std::string& nameAndAttr, char mark) {
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto at = bytes.find(nameAndAttr);
+    ASSERT_NE(at, std::string::npos) << nameAndAttr;
+    ASSERT_EQ(at % 32, 0u);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.put(mark);
+}
+
 // Marks the folder entry with this 11-byte short name deleted, as deleting it would (its
 // clusters and everything in them stay as they were).
 void deleteFolderEntry(const std::filesystem::path& image, const std::string& shortName) {
-    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto at = bytes.find(shortName + '\x10');
-    ASSERT_NE(at, std::string::npos) << shortName;
-    ASSERT_EQ(at % 32, 0u);
-    file.seekp(static_cast<std::streamoff>(at));
-    file.put(static_cast<char>(0xE5));
+    markEntry(image, shortName + '\x10', static_cast<char>(0xE5));
 }
 
 const ListRow* rowNamed(const std::vector<ListRow>& rows, std::string_view name) {
@@ -105,6 +114,73 @@ TEST(ListingOnAFatVolume, DeletedFoldersFat16RootTypesAndASavePlan) {
     EXPECT_EQ(plan.items[0].name, "inner.txt");
     EXPECT_EQ(plan.items[0].size, 4u);
     EXPECT_TRUE(plan.items[0].modified.has_value());
+}
+
+std::vector<std::string> fileNames(const std::vector<ListRow>& rows) {
+    std::vector<std::string> names;
+    for (const ListRow& row : rows) {
+        if (!row.isFolder()) {
+            names.push_back(row.name);
+        }
+    }
+    return names;
+}
+
+// The FAT16 root area is read sector by sector: an end mark there ends only its sector, while
+// in a folder of clusters it ends the listing. The volume label is a row of the root, under its
+// text, and no file to save.
+TEST(ListingOnAFatVolume, VolumeLabelAndEndMarksInTheFat16RootAndInAFolder) {
+    QVX_SKIP_UNLESS_TOOL("mkfs.fat")
+    QVX_SKIP_UNLESS_TOOL("mcopy")
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    test::TempDir dir;
+    const auto image = test::makeImage(dir / "card.img", kSectors * kSectorSize);
+    ASSERT_TRUE(ran({"mkfs.fat", "-F", "16", "-s", "4", "-n", "MY CARD 01", image.string(),
+                     std::to_string(kSectors / 2)}));
+    const std::string i = image.string();
+    std::vector<std::string> rootFiles{"mcopy", "-i", i};
+    std::vector<std::string> folderFiles = rootFiles;
+    for (int n = 1; n <= 20; ++n) {
+        for (const std::string prefix : {"FILE", "SUB"}) {
+            const auto path = dir / fmt::format("{}{:02}.TXT", prefix, n);
+            std::ofstream(path) << n;
+            (prefix == "FILE" ? rootFiles : folderFiles).push_back(path.string());
+        }
+    }
+    rootFiles.emplace_back("::/");
+    folderFiles.emplace_back("::/DIR/");
+    ASSERT_TRUE(ran({"mmd", "-i", i, "::/DIR"}));
+    ASSERT_TRUE(ran(rootFiles));
+    ASSERT_TRUE(ran(folderFiles));
+    // Root sector 0: the label, DIR, FILE01 to FILE14; sector 1: FILE15 to FILE20. The folder's
+    // sector 0: ".", "..", SUB01 to SUB14; its sector 1: SUB15 to SUB20.
+    markEntry(image, std::string("FILE05  TXT") + '\x20', '\0');  // the end mark
+    markEntry(image, std::string("SUB04   TXT") + '\x20', '\0');
+
+    test::ImageSource source(image);
+    auto search = fat::standardFatSearch(source, {PartitionFileSystem::Fat16, 0, kSectors},
+                                         silentObserver(), {});
+    ASSERT_TRUE(search.ok()) << search.error().message;
+    FolderTree& tree = search->tree;
+
+    const auto root = folderListing(tree, tree.root(), PartitionFileSystem::Fat16, kNow);
+    std::vector<std::string> expected{"MY CARD 01", "FILE01.TXT", "FILE02.TXT", "FILE03.TXT",
+                                      "FILE04.TXT"};
+    for (int n = 15; n <= 20; ++n) {
+        expected.push_back(fmt::format("FILE{:02}.TXT", n));
+    }
+    EXPECT_EQ(fileNames(root), expected);
+    const ListRow* dir16 = rowNamed(root, "DIR");
+    ASSERT_NE(dir16, nullptr);
+    const auto inDir = folderListing(tree, dir16->folder, PartitionFileSystem::Fat16, kNow);
+    EXPECT_EQ(fileNames(inDir), (std::vector<std::string>{"SUB01.TXT", "SUB02.TXT", "SUB03.TXT"}));
+
+    const FileSavePlan plan = planFileSave(tree, {{tree.root()}, {}, {}},
+                                           PartitionFileSystem::Fat16, filesKeptInTree(tree));
+    ASSERT_EQ(plan.items.size(), expected.size() - 1);
+    for (const PlannedFile& item : plan.items) {
+        EXPECT_NE(item.name, "MY CARD 01");
+    }
 }
 
 }  // namespace

@@ -51,32 +51,43 @@ DirEntry parseDirEntry(ByteSpan bytes, PartitionFileSystem fileSystem) {
     return e;
 }
 
+namespace {
+
+// Name bytes [from, to) without their trailing blanks, in code page 437; a deleted entry's lost
+// first letter shows as '_'.
+std::string nameBytesText(const DirEntry& entry, std::size_t from, std::size_t to, bool lower) {
+    std::string text;
+    std::size_t end = to;
+    while (end > from && entry.shortName[end - 1] == ' ') {
+        --end;
+    }
+    for (std::size_t i = from; i < end; ++i) {
+        std::uint8_t byte = entry.shortName[i];
+        if (i == 0 && entry.deleted) {
+            text += '_';
+            continue;
+        }
+        if (i == 0 && byte == kEscapedE5) {
+            byte = kDeletedMark;
+        }
+        if (lower && byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+        }
+        appendCodePage437(text, byte);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string shortNameText(const DirEntry& entry) {
-    auto part = [&](std::size_t from, std::size_t to, bool lower) {
-        std::string text;
-        std::size_t end = to;
-        while (end > from && entry.shortName[end - 1] == ' ') {
-            --end;
-        }
-        for (std::size_t i = from; i < end; ++i) {
-            std::uint8_t byte = entry.shortName[i];
-            if (i == 0 && entry.deleted) {
-                text += '_';
-                continue;
-            }
-            if (i == 0 && byte == kEscapedE5) {
-                byte = kDeletedMark;
-            }
-            if (lower && byte >= 'A' && byte <= 'Z') {
-                byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
-            }
-            appendCodePage437(text, byte);
-        }
-        return text;
-    };
-    const std::string base = part(0, 8, (entry.caseFlags & 0x08) != 0);
-    const std::string extension = part(8, 11, (entry.caseFlags & 0x10) != 0);
+    const std::string base = nameBytesText(entry, 0, 8, (entry.caseFlags & 0x08) != 0);
+    const std::string extension = nameBytesText(entry, 8, 11, (entry.caseFlags & 0x10) != 0);
     return extension.empty() ? base : base + '.' + extension;
+}
+
+std::string volumeLabelText(const DirEntry& entry) {
+    return nameBytesText(entry, 0, entry.shortName.size(), false);
 }
 
 std::uint8_t shortNameChecksum(const std::array<std::uint8_t, 11>& name) {
@@ -166,6 +177,10 @@ std::optional<std::string> longNameBefore(ByteSpan preceding, const DirEntry& sh
 }
 
 std::optional<std::string> entryName(ByteSpan preceding, const DirEntry& entry) {
+    if (entry.kind == EntryKind::VolumeLabel) {
+        std::string label = volumeLabelText(entry);
+        return isValidName(label) ? std::optional(std::move(label)) : std::nullopt;
+    }
     if (auto longName = longNameBefore(preceding, entry)) {
         if (isValidName(*longName)) {
             return longName;

@@ -51,6 +51,9 @@ DirEntry parseDirEntry(ByteSpan entry, PartitionFileSystem fileSystem);
 // shows as '_'.
 std::string shortNameText(const DirEntry& entry);
 
+// A volume label's 11 bytes as one name, blanks kept inside ("MY CARD 01"), in code page 437.
+std::string volumeLabelText(const DirEntry& entry);
+
 // The checksum that long-name entries carry of their short entry's 11 name bytes.
 std::uint8_t shortNameChecksum(const std::array<std::uint8_t, 11>& name);
 
@@ -62,8 +65,8 @@ std::uint8_t shortNameChecksum(const std::array<std::uint8_t, 11>& name);
 // piece must carry the short entry's checksum (for a deleted entry: with some first letter).
 std::optional<std::string> longNameBefore(ByteSpan preceding, const DirEntry& shortEntry);
 
-// The name to list an entry under: its long name when one belongs to it, else its short name;
-// nothing when that name fails the validity test.
+// The name to list an entry under: its long name when one belongs to it, else its short name
+// (a volume label: its label text); nothing when that name fails the validity test.
 std::optional<std::string> entryName(ByteSpan preceding, const DirEntry& entry);
 
 }  // namespace qvx::fat

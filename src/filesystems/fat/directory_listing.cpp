@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/sector_source.h"
+
 namespace qvx::fat {
 
 namespace {
@@ -9,23 +11,34 @@ namespace {
 // A long name takes at most 20 entries before its short entry.
 constexpr std::size_t kLongNameReach = 20 * kDirEntrySize;
 
+bool isListed(const DirEntry& entry) {
+    return entry.kind == EntryKind::Short ||
+           (entry.kind == EntryKind::VolumeLabel && !entry.isFolder());
+}
+
 }  // namespace
 
-std::vector<ListedEntry> listDirectory(ByteSpan directory, PartitionFileSystem fileSystem) {
+std::vector<ListedEntry> listDirectory(ByteSpan directory, PartitionFileSystem fileSystem,
+                                       EndMark endMark) {
     std::vector<ListedEntry> listed;
-    for (std::size_t offset = 0; fits(directory, offset, kDirEntrySize); offset += kDirEntrySize) {
+    std::size_t offset = 0;
+    while (fits(directory, offset, kDirEntrySize)) {
         const DirEntry entry = parseDirEntry(directory.subspan(offset, kDirEntrySize), fileSystem);
         if (entry.kind == EntryKind::End) {
-            break;
-        }
-        if (entry.kind != EntryKind::Short) {
+            if (endMark == EndMark::EndsDirectory) {
+                break;
+            }
+            offset = (offset / kSectorSize + 1) * kSectorSize;
             continue;
         }
-        const std::size_t reach = std::min(offset, kLongNameReach);
-        auto name = entryName(directory.subspan(offset - reach, reach), entry);
-        if (name) {
-            listed.push_back({std::move(*name), entry, offset});
+        if (isListed(entry)) {
+            const std::size_t reach = std::min(offset, kLongNameReach);
+            auto name = entryName(directory.subspan(offset - reach, reach), entry);
+            if (name) {
+                listed.push_back({std::move(*name), entry, offset});
+            }
         }
+        offset += kDirEntrySize;
     }
     return listed;
 }

@@ -26,7 +26,9 @@ FoundEntry rowOf(const ListedEntry& listed, const VolumeParameters& volume, std:
     row.time = e.time;
     row.size = e.size;
     row.attr = e.attr;
-    row.type = e.isFolder() ? EntryType::Folder : EntryType::File;
+    row.type = e.kind == EntryKind::VolumeLabel ? EntryType::VolumeLabel
+               : e.isFolder()                   ? EntryType::Folder
+                                                : EntryType::File;
     row.deleted = e.deleted;
     if (row.type == EntryType::File) {
         if (e.deleted) {
@@ -118,7 +120,7 @@ class TreeBuilder {
         }
         TreeNode& here = build_.tree.node(node);
         for (FoundEntry& row : rows) {
-            if (row.type == EntryType::File) {
+            if (row.type != EntryType::Folder) {
                 here.files.push_back(std::move(row));
             }
         }
@@ -170,8 +172,11 @@ std::vector<FoundEntry> directoryRows(SectorSource& source, const VolumeParamete
                                       const FatTable& fat, std::uint64_t self,
                                       UnreadableSectors& unreadable) {
     const std::vector<std::byte> bytes = readDirectory(source, volume, fat, self, unreadable);
+    const EndMark endMark = self == 0 && volume.fileSystem == PartitionFileSystem::Fat16
+                                ? EndMark::EndsSector
+                                : EndMark::EndsDirectory;
     std::vector<FoundEntry> rows;
-    for (const ListedEntry& listed : listDirectory(bytes, volume.fileSystem)) {
+    for (const ListedEntry& listed : listDirectory(bytes, volume.fileSystem, endMark)) {
         rows.push_back(rowOf(listed, volume, self));
     }
     return rows;

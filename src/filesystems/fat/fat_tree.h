@@ -28,7 +28,8 @@ FatTreeBuild buildFatTree(SectorSource& source, const VolumeParameters& volume, 
                           EngineObserver& observer, std::stop_token stop);
 
 // The files and folders that one directory's entries give, as rows (files carry what locates
-// their data). `self`: the directory's first cluster (0 for the root).
+// their data), and the volume label where the directory holds one. `self`: the directory's first
+// cluster (0 for the root).
 std::vector<FoundEntry> directoryRows(SectorSource& source, const VolumeParameters& volume,
                                       const FatTable& fat, std::uint64_t self,
                                       UnreadableSectors& unreadable);
