@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "disk/open_source.h"
+#include "cli/found_entry_texts.h"
+#include "cli/opened_source.h"
+#include "cli/progress_line.h"
 #include "filesystems/fat/advance_search.h"
 #include "filesystems/fat/fat_standard_search.h"
 #include "filesystems/ntfs/ntfs_advance_search.h"
@@ -32,14 +34,6 @@ void addSelectionOptions(CLI::App& command, FileSystemSelection& selection) {
         .add_option("--filesystem", selection.identifiedNumber,
                     "With --advance: read identified file system K (from 1)")
         ->needs(advance);
-}
-
-SelectedSource::SelectedSource(const std::string& name) {
-    auto opened = openSource(name);
-    if (!opened) {
-        throw CommandFailed(opened.error().message);
-    }
-    source_ = std::move(*opened);
 }
 
 namespace {
@@ -174,6 +168,19 @@ std::optional<FileSystemSearch> runSelectedSearch(SectorSource& source,
         return runAdvanceSearch(source, volume, selection, observer, stop);
     }
     return runStandardSearch(source, volume, observer, stop);
+}
+
+std::optional<SearchedVolume> searchSelectedVolume(const FileSystemSelection& selection,
+                                                   ProgressLine& progress, std::stop_token stop) {
+    auto source = openCommandSource(selection.source);
+    const SelectedVolume volume = selectVolume(*source, selection);
+    auto found = runSelectedSearch(*source, volume, selection, progress, std::move(stop));
+    progress.finish();
+    if (!found) {
+        return std::nullopt;
+    }
+    printSearchNotes(*found);
+    return SearchedVolume{std::move(source), std::move(*found)};
 }
 
 std::string entryPath(const FolderTree& tree, NodeId folder, const FoundEntry& file) {

@@ -20,6 +20,8 @@ class App;
 
 namespace qvx::cli {
 
+class ProgressLine;
+
 struct FileSystemSelection {
     std::string source;
     std::optional<std::size_t> partition;  // 1-based, as `qvx partitions` numbers them
@@ -41,16 +43,6 @@ struct SelectedVolume {
     std::uint64_t endSector = 0;
 };
 
-// The source, opened read-only through the sector reader.
-class SelectedSource {
-  public:
-    explicit SelectedSource(const std::string& name);
-    SectorSource& source() { return *source_; }
-
-  private:
-    std::shared_ptr<DeviceSectorSource> source_;
-};
-
 // The volume the options name; throws CommandFailed with the reason when they name none.
 SelectedVolume selectVolume(SectorSource& source, const FileSystemSelection& selection);
 
@@ -66,6 +58,19 @@ std::optional<FileSystemSearch> runSelectedSearch(SectorSource& source,
                                                   const SelectedVolume& volume,
                                                   const FileSystemSelection& selection,
                                                   EngineObserver& observer, std::stop_token stop);
+
+// A volume searched as the options ask: the source it was read from and what was found.
+struct SearchedVolume {
+    std::shared_ptr<DeviceSectorSource> source;
+    FileSystemSearch search;
+};
+
+// Opens the source, selects the volume and runs the search the options ask for (progress to
+// `observer`, stopped by `stop`), then prints the search's notes on stderr. Nothing when the
+// Advance Search only listed the file systems it identified. Throws CommandFailed when the
+// options name no volume or the search finds nothing to read.
+std::optional<SearchedVolume> searchSelectedVolume(const FileSystemSelection& selection,
+                                                   ProgressLine& progress, std::stop_token stop);
 
 // The folder's path, with a trailing "/" for folders other than the root.
 std::string entryPath(const FolderTree& tree, NodeId folder, const FoundEntry& file);

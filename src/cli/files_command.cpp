@@ -61,8 +61,10 @@ class Printer {
         if (options_.selection.deletedOnly && !entry.deleted) {
             return;
         }
-        (entry.type == EntryType::Folder ? counts_.folders : counts_.files) += 1;
-        counts_.deleted += entry.deleted ? 1 : 0;
+        if (entry.type != EntryType::VolumeLabel) {
+            (entry.type == EntryType::Folder ? counts_.folders : counts_.files) += 1;
+            counts_.deleted += entry.deleted ? 1 : 0;
+        }
         const FileSystemKindTexts texts(search_.active.volume.fileSystem);
         if (options_.json) {
             const auto record = entryJson(search_.active.volume.fileSystem, path, entry);
@@ -70,10 +72,20 @@ class Printer {
                                            nlohmann::ordered_json::error_handler_t::replace));
             return;
         }
-        fmt::print(
-            "{:<11} {:<8} {:>12} {:<7} {}\n", texts.date(entry), texts.time(entry),
-            entry.type == EntryType::Folder ? std::string("<DIR>") : std::to_string(entry.size),
-            entry.deleted ? "deleted" : "", path);
+        fmt::print("{:<11} {:<8} {:>12} {:<7} {}\n", texts.date(entry), texts.time(entry),
+                   sizeColumn(entry), entry.deleted ? "deleted" : "", path);
+    }
+
+    static std::string sizeColumn(const FoundEntry& entry) {
+        switch (entry.type) {
+            case EntryType::Folder:
+                return "<DIR>";
+            case EntryType::VolumeLabel:
+                return "<LABEL>";
+            case EntryType::File:
+                break;
+        }
+        return std::to_string(entry.size);
     }
 
     const FileSystemSearch& search_;
@@ -82,19 +94,13 @@ class Printer {
 };
 
 void runFiles(const FilesOptions& options) {
-    SelectedSource opened(options.selection.source);
-    const SelectedVolume volume = selectVolume(opened.source(), options.selection);
     ProgressLine progress;
     const InterruptStop stop;
-    const auto found =
-        runSelectedSearch(opened.source(), volume, options.selection, progress, stop.token());
-    progress.finish();
-    if (!found) {
+    const auto searched = searchSelectedVolume(options.selection, progress, stop.token());
+    if (!searched) {
         return;  // the identified file systems were listed
     }
-    const FileSystemSearch& search = *found;
-    printSearchNotes(search);
-    const Counts counts = Printer(search, options).print();
+    const Counts counts = Printer(searched->search, options).print();
     fmt::print(stderr, "{} folder(s) and {} file(s) listed, {} of them deleted.\n", counts.folders,
                counts.files, counts.deleted);
 }

@@ -7,7 +7,6 @@
 
 #include "cli/exit_status.h"
 #include "results/date_text.h"
-#include "results/file_time.h"
 
 namespace qvx::cli {
 
@@ -46,23 +45,6 @@ std::string FileSystemKindTexts::time(const FoundEntry& entry) const {
                : fatTimeText(static_cast<std::uint16_t>(entry.time));
 }
 
-std::optional<std::timespec> modificationTime(PartitionFileSystem fileSystem,
-                                              const FoundEntry& entry) {
-    const auto when = fileSystem == PartitionFileSystem::Ntfs
-                          ? ntfsModificationTime(entry.date)
-                          : fatModificationTime(static_cast<std::uint16_t>(entry.date),
-                                                static_cast<std::uint16_t>(entry.time));
-    if (!when) {
-        return std::nullopt;
-    }
-    const auto since = when->time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-    return std::timespec{
-        static_cast<std::time_t>(seconds.count()),
-        static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
-}
-
 namespace {
 
 nlohmann::ordered_json locatorJson(const FileDataLocator& locator) {
@@ -93,13 +75,25 @@ nlohmann::ordered_json locatorJson(const FileDataLocator& locator) {
         locator);
 }
 
+std::string_view entryTypeName(EntryType type) {
+    switch (type) {
+        case EntryType::Folder:
+            return "folder";
+        case EntryType::VolumeLabel:
+            return "volumeLabel";
+        case EntryType::File:
+            break;
+    }
+    return "file";
+}
+
 }  // namespace
 
 nlohmann::ordered_json entryJson(PartitionFileSystem fileSystem, const std::string& path,
                                  const FoundEntry& entry) {
     const FileSystemKindTexts texts(fileSystem);
     return {{"path", path},
-            {"type", entry.type == EntryType::Folder ? "folder" : "file"},
+            {"type", entryTypeName(entry.type)},
             {"size", entry.size},
             {"date", texts.date(entry)},
             {"time", texts.time(entry)},

@@ -2,7 +2,6 @@
 // record, and the notes about the search that came with it.
 #pragma once
 
-#include <ctime>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,10 +20,6 @@ class FileSystemKindTexts {
   private:
     PartitionFileSystem fileSystem_;
 };
-
-// The entry's modification time as the system clock counts it, when its fields give one.
-std::optional<std::timespec> modificationTime(PartitionFileSystem fileSystem,
-                                              const FoundEntry& entry);
 
 nlohmann::ordered_json entryJson(PartitionFileSystem fileSystem, const std::string& path,
                                  const FoundEntry& entry);

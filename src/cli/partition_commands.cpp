@@ -11,9 +11,9 @@
 
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/opened_source.h"
 #include "cli/progress_line.h"
 #include "disk/disk_list.h"
-#include "disk/open_source.h"
 #include "disk/tallied_source.h"
 #include "partitions/lost_partition_search.h"
 #include "partitions/partition_table_reader.h"
@@ -27,13 +27,6 @@ struct PartitionOptions {
     bool json = false;
     bool deep = false;
 };
-
-SectorSource& opened(const Result<std::shared_ptr<DeviceSectorSource>>& source) {
-    if (!source) {
-        throw CommandFailed(source.error().message);
-    }
-    return **source;
-}
 
 // The geometry the disk list reports for a listed disk; images, and disks the list does not
 // know, get the default 255 x 63.
@@ -133,8 +126,8 @@ void failWhenNothingWasRead(const TalliedSource& source, const std::string& name
 }
 
 void runPartitions(const PartitionOptions& options) {
-    const auto opening = openSource(options.source);
-    TalliedSource source(opened(opening));
+    const auto opened = openCommandSource(options.source);
+    TalliedSource source(*opened);
     const auto reading = readPartitionTable(source);
     const std::string advice = searchAdvice(reading, source.sectorCount(), options.source);
     if (options.json) {
@@ -172,8 +165,8 @@ void runPartitions(const PartitionOptions& options) {
 }
 
 void runFindPartitions(const PartitionOptions& options) {
-    const auto opening = openSource(options.source);
-    TalliedSource source(opened(opening));
+    const auto opened = openCommandSource(options.source);
+    TalliedSource source(*opened);
     auto reading = readPartitionTable(source);
     const std::size_t listedByTable = reading.table.count();
     const ChsGeometry geometry =

@@ -1,9 +1,9 @@
 // `qvx recover SOURCE (--partition N | --start S --end E --fs FS) --out DIR [--deleted]
 // [PATH ...]`: saves the files the Standard Search finds, with their folders, below DIR.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,8 +17,9 @@
 #include "cli/progress_line.h"
 #include "core/output_folder.h"
 #include "filesystems/fat/fat_texts.h"
-#include "filesystems/plan_file_data.h"
-#include "filesystems/progress_percent.h"
+#include "results/found_file_items.h"
+#include "results/save_plan.h"
+#include "results/save_step.h"
 
 namespace qvx::cli {
 
@@ -28,16 +29,6 @@ struct RecoverOptions {
     FileSystemSelection selection;
     std::string out;
     std::vector<std::string> paths;
-};
-
-struct Summary {
-    std::size_t saved = 0;
-    std::uint64_t bytes = 0;
-    std::size_t gathered = 0;
-    std::size_t unreadable = 0;  // could not be planned, read whole or written
-    std::size_t renamed = 0;
-    bool stopped = false;  // interrupted: the files not yet saved were left
-    UnreadableSectors sectors;
 };
 
 // "/A/B/" style prefixes the user asked for; every file when there are none.
@@ -73,161 +64,107 @@ class PathFilter {
     std::vector<std::string> prefixes_;
 };
 
-class Recovery {
-  public:
-    Recovery(SectorSource& source, const FileSystemSearch& search, const RecoverOptions& options,
-             const OutputFolder& out, EngineObserver& observer, std::stop_token stop)
-        : source_(source),
-          search_(search),
-          options_(options),
-          filter_(options.paths),
-          out_(out),
-          observer_(observer),
-          stop_(std::move(stop)) {}
-
-    Summary run() {
-        const FolderTree& tree = search_.tree;
-        for (const TreeNode& node : tree.nodes()) {
-            observer_.onProgress(progressPercent(node.id, tree.size()), fat::kCompleted);
-            for (const FoundEntry& file : node.files) {
-                const std::string path = entryPath(tree, node.id, file);
-                if ((options_.selection.deletedOnly && !file.deleted) || !filter_.selects(path)) {
-                    continue;
-                }
-                if (stop_.stop_requested()) {
-                    summary_.stopped = true;
-                    return summary_;
-                }
-                save(node.id, path, file);
+// The files the options pick, as rows of the tree, folder by folder: every file, or only the
+// deleted ones, at or below the paths given.
+SaveSelection selectedFiles(const FolderTree& tree, const RecoverOptions& options) {
+    const PathFilter filter(options.paths);
+    SaveSelection selection;
+    for (const TreeNode& node : tree.nodes()) {
+        for (std::size_t index = 0; index < node.files.size(); ++index) {
+            const FoundEntry& file = node.files[index];
+            if ((!options.selection.deletedOnly || file.deleted) &&
+                filter.selects(entryPath(tree, node.id, file))) {
+                selection.files.push_back({node.id, index});
             }
         }
-        return summary_;
     }
+    return selection;
+}
 
-  private:
-    void fail(const std::string& path, const std::string& why) {
-        ++summary_.unreadable;
-        fmt::print(stderr, "qvx: {} was not saved: {}\n", path, why);
-    }
+struct Summary {
+    std::size_t saved = 0;
+    std::uint64_t bytes = 0;
+    std::size_t gathered = 0;
+    std::size_t unreadable = 0;  // could not be planned, read whole or written
+};
 
-    void save(NodeId folderId, const std::string& path, const FoundEntry& file) {
-        const auto plan = planFileData(source_, search_, file);
-        if (!plan) {
-            fail(path, plan.error().message);
+void printNotSaved(const std::string& path, const std::string& why) {
+    fmt::print(stderr, "qvx: {} was not saved: {}\n", path, why);
+}
+
+// Saves the planned files below the destination, telling of each file that failed or was
+// gathered by guess as it goes.
+Result<SaveOutcome> saveItems(SectorSource& source, const std::string& destination,
+                              const FoundFileItems& found, Summary& summary,
+                              EngineObserver& observer, std::stop_token stop) {
+    const SavePlan plan{destination, found.items};
+    FoundCallback<SaveReport> told([&](const SaveReport& report) {
+        const SaveItem& item = plan.items[report.item];
+        const std::string path = item.folder.empty() ? item.name : item.folder + "/" + item.name;
+        if (report.failure) {
+            ++summary.unreadable;
+            printNotSaved(path, report.failure->message);
             return;
         }
-        const OutputFolder* folder = folderOf(folderId, path);
-        if (folder == nullptr) {
-            return;
-        }
-        auto created = folder->create(file.name);
-        if (!created) {
-            fail(path, created.error().message);
-            return;
-        }
-        OutputFile& output = *created;
-        FileCopyReport report;
-        const Status copied = copyFileData(
-            source_, *plan, [&](ByteSpan bytes) { return output.write(bytes); }, stop_, report);
-        if (report.stopped) {
-            output.abandon();
-            summary_.stopped = true;
-            return;
-        }
-        if (!copied || report.bytes != plan->size) {
-            output.abandon();
-            fail(path, copied ? "its data could not be read whole" : copied.error().message);
-            return;
-        }
-        if (const auto when = modificationTime(search_.active.volume.fileSystem, file)) {
-            (void)output.setModificationTime(*when);
-        }
-        const auto saved = output.commit();
-        if (!saved) {
-            fail(path, saved.error().message);
-            return;
-        }
-        ++summary_.saved;
-        summary_.bytes += saved->bytes;
-        summary_.renamed += saved->renamed ? 1 : 0;
-        summary_.sectors.merge(report.unreadable);
-        if (plan->gathered) {
-            ++summary_.gathered;
+        ++summary.saved;
+        summary.bytes += std::get<FoundFileBytes>(item.bytes).data.size;
+        if (found.gathered[report.item]) {
+            ++summary.gathered;
             fmt::print(stderr, "qvx: {} was gathered from free clusters ({})\n", path,
                        fat::kPossiblyFragmented);
         }
-    }
-
-    // The output folder of a tree node, made (and opened) once for all its files; the files
-    // come folder by folder, so only the current one is kept open.
-    const OutputFolder* folderOf(NodeId node, const std::string& path) {
-        if (node == search_.tree.root()) {
-            return &out_;
-        }
-        if (current_ && current_->first == node) {
-            return &current_->second;
-        }
-        current_.reset();
-        std::string relative;
-        for (const std::string& name : search_.tree.pathNames(node)) {
-            relative += (relative.empty() ? "" : "/") + name;
-        }
-        auto folder = out_.subfolders(relative);
-        if (!folder) {
-            fail(path, folder.error().message);
-            return nullptr;
-        }
-        current_.emplace(node, std::move(*folder));
-        return &current_->second;
-    }
-
-    SectorSource& source_;
-    const FileSystemSearch& search_;
-    const RecoverOptions& options_;
-    PathFilter filter_;
-    const OutputFolder& out_;
-    EngineObserver& observer_;
-    std::stop_token stop_;
-    std::optional<std::pair<NodeId, OutputFolder>> current_;
-    Summary summary_;
-};
+    });
+    return saveFiles(source, plan, told, observer, std::move(stop));
+}
 
 void runRecover(const RecoverOptions& options) {
     if (auto status = checkSaveDestination(options.selection.source, options.out); !status) {
         throw CommandFailed(status.error().message);
     }
-    SelectedSource opened(options.selection.source);
-    const SelectedVolume volume = selectVolume(opened.source(), options.selection);
+    // Made and checked writable before the search, so a long search does not end in nothing.
     auto out = OutputFolder::open(options.out);
     if (!out) {
         throw CommandFailed(out.error().message);
     }
+    if (auto status = checkSaveDestination(options.selection.source, *out); !status) {
+        throw CommandFailed(status.error().message);
+    }
     ProgressLine progress;
     const InterruptStop stop;
-    const auto found =
-        runSelectedSearch(opened.source(), volume, options.selection, progress, stop.token());
-    progress.finish();
-    if (!found) {
+    const auto searched = searchSelectedVolume(options.selection, progress, stop.token());
+    if (!searched) {
         return;  // the identified file systems were listed
     }
-    const FileSystemSearch& search = *found;
-    printSearchNotes(search);
+    const FileSystemSearch& search = searched->search;
+    const FileSavePlan plan =
+        planFileSave(search.tree, selectedFiles(search.tree, options),
+                     search.active.volume.fileSystem, filesKeptInTree(search.tree));
+    const FoundFileItems found = foundFileItems(*searched->source, search, plan);
+    Summary summary;
+    for (const UnplannedFile& file : found.unplanned) {
+        ++summary.unreadable;
+        printNotSaved(file.path, file.why.message);
+    }
     progress.onText(TextField::ProgressLabel, "Saving files");
-    const Summary summary =
-        Recovery(opened.source(), search, options, *out, progress, stop.token()).run();
+    const auto saved =
+        saveItems(*searched->source, options.out, found, summary, progress, stop.token());
     progress.finish();
+    if (!saved) {
+        throw CommandFailed(saved.error().message);
+    }
     fmt::print(
         "{} file(s) saved ({} bytes) to {}; {} gathered from free clusters ({}); {} could "
         "not be read or written.\n",
         summary.saved, summary.bytes, options.out, summary.gathered, fat::kPossiblyFragmented,
         summary.unreadable);
-    if (summary.stopped) {
+    if (saved->step.stopped) {
         fmt::print("Stopped: the files after these were not saved.\n");
     }
-    if (summary.renamed != 0) {
-        fmt::print("{} file(s) got a numbered name because the name was taken.\n", summary.renamed);
+    if (saved->renamed != 0) {
+        fmt::print("{} file(s) got a numbered name because the name was taken.\n", saved->renamed);
     }
-    if (const std::string unreadable = unreadableSummary(summary.sectors); !unreadable.empty()) {
+    if (const std::string unreadable = unreadableSummary(saved->step.unreadable);
+        !unreadable.empty()) {
         fmt::print("{}\n", unreadable);
     }
 }

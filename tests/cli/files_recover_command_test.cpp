@@ -40,6 +40,7 @@ class FilesAndRecover : public ::testing::Test {
         put("::/Fotos/Alt Bild.jpg", std::string(3'000, 'a'));
         put("::/liste.txt", "eins zwei drei");
         mtools({"mdel", "::/Fotos/Alt Bild.jpg"});
+        mtools({"mlabel", "::CARD 2026"});
     }
 
     void mtools(std::vector<std::string> argv) {
@@ -63,6 +64,9 @@ TEST_F(FilesAndRecover, ListsEveryEntryOrOnlyTheDeletedOnes) {
          {"/Fotos/", "/Fotos/Strand am Meer.jpg", "/Fotos/Alt Bild.jpg", "/liste.txt"}) {
         EXPECT_NE(all.out.find(path), std::string::npos) << path << "\n" << all.out;
     }
+    // The volume label is a row of the root, marked as what it is.
+    EXPECT_NE(all.out.find("<LABEL>         /CARD 2026\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.err.find("and 3 file(s) listed"), std::string::npos) << all.err;
     const auto deleted =
         runQvx({"files", image_.string(), "--partition", "1", "--deleted", "--json"});
     ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
@@ -90,6 +94,7 @@ TEST_F(FilesAndRecover, SavesWithFoldersAndTimesAndNeverOverwrites) {
     EXPECT_EQ(test::readFile(out / "Fotos" / "Strand am Meer.jpg"), std::string(9'000, 's'));
     EXPECT_EQ(test::readFile(out / "Fotos" / "Alt Bild.jpg"), std::string(3'000, 'a'));
     EXPECT_EQ(test::readFile(out / "liste.txt"), "eins zwei drei");
+    EXPECT_FALSE(fs::exists(out / "CARD 2026"));  // the label names the volume; it is no file
     // The entry's time (written moments ago by mtools), not the time of saving: whole seconds.
     struct stat info {};
     ASSERT_EQ(::stat((out / "liste.txt").c_str(), &info), 0);
