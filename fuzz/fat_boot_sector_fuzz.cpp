@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteSpan bytes = fuzz::inputBytes(data, size);
     for (const auto fileSystem : {PartitionFileSystem::Fat16, PartitionFileSystem::Fat32}) {
         const auto parsed = fat::parseBootSector(bytes, fileSystem, 0);
-        if (parsed.verdict != fat::BootSectorVerdict::Valid) {
+        if (parsed.verdict != BootSectorVerdict::Valid) {
             continue;
         }
         const VolumeParameters v =

@@ -4,12 +4,13 @@
 #include "filesystems/ntfs/boot_sector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace qvx;
     using namespace qvx::ntfs;
     const auto parse =
         parseBootSector(qvx::ByteSpan(reinterpret_cast<const std::byte*>(data), size));
     if (parse.verdict == BootSectorVerdict::Valid &&
-        (parse.boot.clusterBytes == 0 || parse.boot.clusterBytes > kLargestCluster ||
-         parse.boot.mftCluster >= parse.boot.clusterCount())) {
+        (parse.fields.clusterBytes == 0 || parse.fields.clusterBytes > kLargestCluster ||
+         parse.fields.mftCluster >= parse.fields.clusterCount())) {
         std::abort();
     }
     return 0;

@@ -31,7 +31,7 @@ std::optional<RecognisedBootSector> wholeDiskVolume(ByteSpan sectorZero,
             return std::nullopt;
         }
     } else if (fat::parseBootSector(sectorZero, volume->fileSystem, 0).verdict !=
-               fat::BootSectorVerdict::Valid) {
+               BootSectorVerdict::Valid) {
         return std::nullopt;
     }
     if (diskSectors != 0) {

@@ -126,12 +126,12 @@ TEST(FatBootSector, SignatureAndKindAndEveryCut) {
     Bytes unsigned32 = fat32Boot();
     unsigned32[511] = std::byte{0};
     EXPECT_EQ(parseBootSector(unsigned32, PartitionFileSystem::Fat32, 0).verdict,
-              BootSectorVerdict::NoSignature);
+              BootSectorVerdict::Foreign);
     EXPECT_EQ(bootSectorKind(unsigned32), std::nullopt);
     EXPECT_EQ(bootSectorKind(fat32Boot()), PartitionFileSystem::Fat32);
     EXPECT_EQ(bootSectorKind(fat16Boot()), PartitionFileSystem::Fat16);
     EXPECT_EQ(parseBootSector(fat32Boot(), PartitionFileSystem::Ntfs, 0).verdict,
-              BootSectorVerdict::NoSignature);
+              BootSectorVerdict::Foreign);
     const Bytes whole = fat32Boot();
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         const ByteSpan part(whole.data(), cut);

@@ -52,18 +52,18 @@ TEST(NtfsBootSector, LayoutsAreRead) {
         const Bytes sector = bootSector(layout.fields);
         const auto parse = parseBootSector(spanOf(sector));
         ASSERT_EQ(parse.verdict, BootSectorVerdict::Valid) << layout.name;
-        EXPECT_EQ(parse.boot.clusterBytes, layout.clusterBytes) << layout.name;
-        EXPECT_EQ(parse.boot.recordBytes, layout.recordBytes) << layout.name;
-        EXPECT_EQ(parse.boot.indexRecordBytes, layout.indexRecordBytes) << layout.name;
-        EXPECT_EQ(parse.boot.mftCluster, layout.fields.mftCluster) << layout.name;
-        EXPECT_EQ(parse.boot.totalSectors, layout.fields.totalSectors) << layout.name;
+        EXPECT_EQ(parse.fields.clusterBytes, layout.clusterBytes) << layout.name;
+        EXPECT_EQ(parse.fields.recordBytes, layout.recordBytes) << layout.name;
+        EXPECT_EQ(parse.fields.indexRecordBytes, layout.indexRecordBytes) << layout.name;
+        EXPECT_EQ(parse.fields.mftCluster, layout.fields.mftCluster) << layout.name;
+        EXPECT_EQ(parse.fields.totalSectors, layout.fields.totalSectors) << layout.name;
     }
 }
 
 TEST(NtfsBootSector, AnyCutIsNotABootSector) {
     const Bytes sector = bootSector(BootFields{});
     for (std::size_t length = 0; length < sector.size(); ++length) {
-        EXPECT_EQ(parseBootSector(spanOf(sector).first(length)).verdict, BootSectorVerdict::NotNtfs)
+        EXPECT_EQ(parseBootSector(spanOf(sector).first(length)).verdict, BootSectorVerdict::Foreign)
             << length;
     }
 }
@@ -84,34 +84,37 @@ TEST(NtfsBootSector, DamagedFieldsAreNotBelieved) {
     Bytes fatName = bootSector(BootFields{});
     fatName[3] = 'M';
     const Case cases[] = {
-        {"no 55 AA", noSignature, BootSectorVerdict::NotNtfs},
-        {"another file system's name", fatName, BootSectorVerdict::NotNtfs},
+        {"no 55 AA", noSignature, BootSectorVerdict::Foreign},
+        {"another file system's name", fatName, BootSectorVerdict::Foreign},
         {"0 sectors per cluster", with([](BootFields& f) { f.sectorsPerCluster = 0; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"3 sectors per cluster", with([](BootFields& f) { f.sectorsPerCluster = 3; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"clusters of 4 MiB", with([](BootFields& f) { f.sectorsPerCluster = 0xF3; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"300-byte sectors", with([](BootFields& f) { f.bytesPerSector = 300; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"512-byte records", with([](BootFields& f) { f.clustersPerRecord = 0xF7; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"records of 3 clusters", with([](BootFields& f) { f.clustersPerRecord = 3; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"record size 0", with([](BootFields& f) { f.clustersPerRecord = 0; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"index records of 128 KiB", with([](BootFields& f) { f.clustersPerIndexRecord = 32; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"MFT beyond the volume", with([](BootFields& f) { f.mftCluster = 250'000; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
         {"mirror beyond the volume", with([](BootFields& f) { f.mftMirrorCluster = ~0ull; }),
-         BootSectorVerdict::Damaged},
-        {"no sectors", with([](BootFields& f) { f.totalSectors = 0; }), BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
+        {"no sectors", with([](BootFields& f) { f.totalSectors = 0; }), BootSectorVerdict::Insane},
         {"a volume beyond 2^52 bytes", with([](BootFields& f) { f.totalSectors = ~0ull; }),
-         BootSectorVerdict::Damaged},
+         BootSectorVerdict::Insane},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parseBootSector(spanOf(c.bytes)).verdict, c.verdict) << c.what;
+        const BootSectorParse parse = parseBootSector(spanOf(c.bytes));
+        EXPECT_EQ(parse.verdict, c.verdict) << c.what;
+        // An insane one says why it was refused; a foreign one is simply not NTFS.
+        EXPECT_EQ(parse.problem.empty(), c.verdict == BootSectorVerdict::Foreign) << c.what;
     }
 }
 
@@ -125,9 +128,9 @@ TEST(NtfsBootSector, RandomDamageGivesAVerdictWithSaneSizes) {
             }
             const auto parse = parseBootSector(spanOf(sector));
             if (parse.verdict == BootSectorVerdict::Valid) {
-                ASSERT_LE(parse.boot.clusterBytes, kLargestCluster);
-                ASSERT_LE(parse.boot.recordBytes, 4096u);
-                ASSERT_LT(parse.boot.mftCluster, parse.boot.clusterCount());
+                ASSERT_LE(parse.fields.clusterBytes, kLargestCluster);
+                ASSERT_LE(parse.fields.recordBytes, 4096u);
+                ASSERT_LT(parse.fields.mftCluster, parse.fields.clusterCount());
             }
         }
     }

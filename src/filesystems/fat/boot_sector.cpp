@@ -6,9 +6,7 @@ namespace qvx::fat {
 
 namespace {
 
-// Field offsets of the BIOS parameter block.
-constexpr std::size_t kBytesPerSector = 11;
-constexpr std::size_t kSectorsPerCluster = 13;
+// Field offsets of the FAT BIOS parameter block (beyond those NTFS shares).
 constexpr std::size_t kReservedSectors = 14;
 constexpr std::size_t kFatCount = 16;
 constexpr std::size_t kRootEntryCount = 17;
@@ -18,21 +16,16 @@ constexpr std::size_t kSectorsPerFat16 = 22;
 constexpr std::size_t kTotalSectors32 = 32;
 constexpr std::size_t kSectorsPerFat32 = 36;
 constexpr std::size_t kRootCluster = 44;
-constexpr std::size_t kSignature = 510;
 
 bool isPowerOfTwoUpTo128(std::uint32_t value) {
     return value != 0 && value <= 128 && (value & (value - 1)) == 0;
 }
 
-bool hasSignature(ByteSpan sector) {
-    return u8(sector, kSignature) == 0x55 && u8(sector, kSignature + 1) == 0xAA;
-}
-
 BootSectorFields readFields(ByteSpan sector, PartitionFileSystem fileSystem) {
     BootSectorFields f;
     f.fileSystem = fileSystem;
-    f.bytesPerSector = le16(sector, kBytesPerSector);
-    f.sectorsPerCluster = u8(sector, kSectorsPerCluster);
+    f.bytesPerSector = le16(sector, bpb::kBytesPerSector);
+    f.sectorsPerCluster = u8(sector, bpb::kSectorsPerCluster);
     f.reservedSectors = le16(sector, kReservedSectors);
     f.fatCount = u8(sector, kFatCount);
     f.rootEntryCount = le16(sector, kRootEntryCount);
@@ -84,7 +77,7 @@ std::string_view insanity(const BootSectorFields& f, std::uint64_t availableSect
 ParsedBootSector parseBootSector(ByteSpan sector, PartitionFileSystem fileSystem,
                                  std::uint64_t availableSectors) {
     ParsedBootSector parsed;
-    if (fileSystem == PartitionFileSystem::Ntfs || !hasSignature(sector)) {
+    if (fileSystem == PartitionFileSystem::Ntfs || !hasBootSignature(sector)) {
         return parsed;
     }
     parsed.fields = readFields(sector, fileSystem);
@@ -94,7 +87,7 @@ ParsedBootSector parseBootSector(ByteSpan sector, PartitionFileSystem fileSystem
 }
 
 std::optional<PartitionFileSystem> bootSectorKind(ByteSpan sector) {
-    if (!hasSignature(sector)) {
+    if (!hasBootSignature(sector)) {
         return std::nullopt;
     }
     if (hasText(sector, 85, "32")) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "core/bytes.h"
+#include "filesystems/boot_sector_reading.h"
 #include "filesystems/volume_parameters.h"
 
 namespace qvx::fat {
@@ -31,17 +31,8 @@ struct BootSectorFields {
     }
 };
 
-enum class BootSectorVerdict {
-    Valid,
-    NoSignature,  // no 0x55 0xAA at 510: not a boot sector
-    Insane,       // signed, but its numbers cannot describe a volume; never used
-};
-
-struct ParsedBootSector {
-    BootSectorVerdict verdict = BootSectorVerdict::NoSignature;
-    BootSectorFields fields;
-    std::string_view problem;  // why an insane one was refused
-};
+// Foreign: no 0x55 0xAA at 510.
+using ParsedBootSector = BootSectorReading<BootSectorFields>;
 
 // Reads `sector` as a boot sector of `fileSystem` (FAT16 or FAT32). `availableSectors` is how
 // many sectors the volume may span from its boot sector (partition or disk end); the volume

@@ -7,8 +7,6 @@ namespace qvx::ntfs {
 
 namespace {
 
-constexpr std::size_t kBytesPerSector = 11;
-constexpr std::size_t kSectorsPerCluster = 13;
 constexpr std::size_t kTotalSectors = 40;
 constexpr std::size_t kMftCluster = 48;
 constexpr std::size_t kMftMirrorCluster = 56;
@@ -54,47 +52,52 @@ std::optional<std::uint64_t> recordBytes(std::uint8_t code, std::uint64_t cluste
     return std::nullopt;
 }
 
-}  // namespace
-
-BootSectorParse parseBootSector(ByteSpan sector) {
-    BootSectorParse parse;
-    if (!fits(sector, 0, 512) || u8(sector, 510) != 0x55 || u8(sector, 511) != 0xAA ||
-        !hasText(sector, 3, "NTFS    ")) {
-        return parse;
-    }
-    parse.verdict = BootSectorVerdict::Damaged;
-    BootSector& boot = parse.boot;
-    boot.bytesPerSector = le16(sector, kBytesPerSector);
+// Why the sizes of an NTFS boot sector cannot be right, or nothing when they can.
+std::string_view insanity(ByteSpan sector, BootSector& boot) {
+    boot.bytesPerSector = le16(sector, bpb::kBytesPerSector);
     boot.totalSectors = le64(sector, kTotalSectors);
     boot.mftCluster = le64(sector, kMftCluster);
     boot.mftMirrorCluster = le64(sector, kMftMirrorCluster);
     boot.serialNumber = le64(sector, kSerialNumber);
     if (boot.bytesPerSector < 512 || boot.bytesPerSector > 4096 ||
         !isPowerOfTwo(boot.bytesPerSector)) {
-        return parse;
+        return "sector size is not a power of two from 512 to 4096";
     }
-    const auto cluster = clusterBytes(u8(sector, kSectorsPerCluster), boot.bytesPerSector);
+    const auto cluster = clusterBytes(u8(sector, bpb::kSectorsPerCluster), boot.bytesPerSector);
     if (!cluster) {
-        return parse;
+        return "cluster size is not a power of two up to 2 MiB";
     }
     boot.clusterBytes = *cluster;
     const auto record = recordBytes(u8(sector, kClustersPerRecord), boot.clusterBytes);
+    if (!record || *record < 1024 || *record > 4096 || !isPowerOfTwo(*record)) {
+        return "MFT record size is not a power of two from 1024 to 4096";
+    }
     const auto index = recordBytes(u8(sector, kClustersPerIndexRecord), boot.clusterBytes);
-    if (!record || *record < 1024 || *record > 4096 || !isPowerOfTwo(*record) || !index ||
-        *index < 512 || *index > kLargestIndexRecord || !isPowerOfTwo(*index)) {
-        return parse;
+    if (!index || *index < 512 || *index > kLargestIndexRecord || !isPowerOfTwo(*index)) {
+        return "index record size is not a power of two from 512 to 64 KiB";
     }
     boot.recordBytes = static_cast<std::uint32_t>(*record);
     boot.indexRecordBytes = static_cast<std::uint32_t>(*index);
     // A volume of 2^52 bytes (4 PiB) and more is not one we can be given.
     if (boot.totalSectors == 0 || boot.totalSectors > (std::uint64_t{1} << 52) / 4096) {
-        return parse;
+        return "total sectors out of range";
     }
     const std::uint64_t clusters = boot.clusterCount();
     if (boot.mftCluster >= clusters || boot.mftMirrorCluster >= clusters) {
+        return "MFT or its mirror lies beyond the volume";
+    }
+    return {};
+}
+
+}  // namespace
+
+BootSectorParse parseBootSector(ByteSpan sector) {
+    BootSectorParse parse;
+    if (!fits(sector, 0, 512) || !hasBootSignature(sector) || !hasText(sector, 3, "NTFS    ")) {
         return parse;
     }
-    parse.verdict = BootSectorVerdict::Valid;
+    parse.problem = insanity(sector, parse.fields);
+    parse.verdict = parse.problem.empty() ? BootSectorVerdict::Valid : BootSectorVerdict::Insane;
     return parse;
 }
 

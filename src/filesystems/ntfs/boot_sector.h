@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/bytes.h"
+#include "filesystems/boot_sector_reading.h"
 
 namespace qvx::ntfs {
 
@@ -22,16 +23,9 @@ struct BootSector {
     std::uint64_t clusterCount() const { return volumeBytes() / clusterBytes; }
 };
 
-enum class BootSectorVerdict {
-    Valid,
-    NotNtfs,  // no 55 AA, or no "NTFS    " name
-    Damaged,  // an NTFS boot sector whose sizes cannot be right
-};
-
-struct BootSectorParse {
-    BootSectorVerdict verdict = BootSectorVerdict::NotNtfs;
-    BootSector boot;
-};
+// Foreign: no 55 AA, or no "NTFS    " name. Insane: an NTFS boot sector whose sizes cannot be
+// right.
+using BootSectorParse = BootSectorReading<BootSector>;
 
 // Reads the first 512 bytes of a candidate boot sector.
 BootSectorParse parseBootSector(ByteSpan sector);

@@ -64,7 +64,7 @@ Result<VolumeParameters> validateNtfs(SectorSource& source, std::uint64_t firstS
         if (parse.verdict != BootSectorVerdict::Valid) {
             continue;
         }
-        if (auto volume = parametersFrom(source, parse.boot, firstSector, origin, unreadable)) {
+        if (auto volume = parametersFrom(source, parse.fields, firstSector, origin, unreadable)) {
             return *volume;
         }
     }

@@ -24,11 +24,10 @@ class RawScan {
         for (std::size_t at = 0; at + kSectorSize <= bytes.size(); at += kSectorSize) {
             const ByteSpan sector = ByteSpan(bytes).subspan(at, kSectorSize);
             const std::uint64_t number = firstSector + at / kSectorSize;
-            if (hasText(sector, 3, "NTFS    ") && u8(sector, 510) == 0x55 &&
-                u8(sector, 511) == 0xAA) {
+            if (hasText(sector, 3, "NTFS    ") && hasBootSignature(sector)) {
                 const BootSectorParse parse = parseBootSector(sector);
                 if (parse.verdict == BootSectorVerdict::Valid) {
-                    result_.bootSectors.push_back({number, parse.boot});
+                    result_.bootSectors.push_back({number, parse.fields});
                 }
             } else if (hasText(sector, 0, "FILE")) {
                 const std::uint32_t size = le32(sector, kRecordAllocatedSize);
