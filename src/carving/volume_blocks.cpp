@@ -69,9 +69,9 @@ std::optional<VolumeBlocks> volumeBlocksAt(SectorSource& source, std::uint64_t s
     }
     const ntfs::BootSectorParse ntfsBoot = ntfs::parseBootSector(sector);
     if (ntfsBoot.verdict == ntfs::BootSectorVerdict::Valid &&
-        ntfsBoot.boot.bytesPerSector == kSectorSize &&
-        ntfsBoot.boot.clusterBytes % kSectorSize == 0) {
-        return VolumeBlocks{{start, ntfsBoot.boot.clusterBytes / kSectorSize}, {}};
+        ntfsBoot.fields.bytesPerSector == kSectorSize &&
+        ntfsBoot.fields.clusterBytes % kSectorSize == 0) {
+        return VolumeBlocks{{start, ntfsBoot.fields.clusterBytes / kSectorSize}, {}};
     }
     return std::nullopt;
 }

@@ -31,7 +31,7 @@ std::optional<RecognisedBootSector> wholeDiskVolume(ByteSpan sectorZero,
             return std::nullopt;
         }
     } else if (fat::parseBootSector(sectorZero, volume->fileSystem, 0).verdict !=
-               BootSectorVerdict::Valid) {
+               fat::BootSectorVerdict::Valid) {
         return std::nullopt;
     }
     if (diskSectors != 0) {

@@ -9,6 +9,15 @@
 
 namespace qvx::test {
 
+// GCC 12 at -O3 warns falsely of a std::vector of bytes that grows by an insert after earlier
+// growth (-Wstringop-overflow, -Warray-bounds inside the standard headers, a false positive of
+// its optimiser that later versions no longer give): the two are kept off for this builder.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+
 class ByteBuilder {
   public:
     explicit ByteBuilder(bool bigEndian = false) : bigEndian_(bigEndian) {}
@@ -59,5 +68,9 @@ class ByteBuilder {
     bool bigEndian_;
     std::vector<std::uint8_t> bytes_;
 };
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace qvx::test

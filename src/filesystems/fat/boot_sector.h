@@ -11,6 +11,8 @@
 
 namespace qvx::fat {
 
+using qvx::BootSectorVerdict;
+
 struct BootSectorFields {
     PartitionFileSystem fileSystem = PartitionFileSystem::Fat16;
     std::uint16_t bytesPerSector = 0;

@@ -8,6 +8,8 @@
 
 namespace qvx::ntfs {
 
+using qvx::BootSectorVerdict;
+
 // Sizes are in bytes; sector numbers in the boot sector's own sector size.
 struct BootSector {
     std::uint32_t bytesPerSector = 0;
