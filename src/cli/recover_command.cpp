@@ -106,6 +106,9 @@ Result<SaveOutcome> saveItems(SectorSource& source, const std::string& destinati
             printNotSaved(path, report.failure->message);
             return;
         }
+        if (report.skipped) {
+            return;  // only on an answer to a question, which the command never asks
+        }
         ++summary.saved;
         summary.bytes += std::get<FoundFileBytes>(item.bytes).data.size;
         if (found.gathered[report.item]) {
