@@ -56,7 +56,8 @@ std::string interfaceTypeOf(const std::string& bus, const std::string& sysfsPath
         }
     }
     for (const auto& [key, name] : kKinds) {
-        if (sysfsPath.find("/" + std::string(key)) != std::string::npos) {
+        // Appended rather than "/" + key, which GCC 12 at -O3 falsely warns of (-Wrestrict).
+        if (sysfsPath.find(std::string("/").append(key)) != std::string::npos) {
             return std::string(name);
         }
     }

@@ -75,8 +75,11 @@ class ForensicsSampleNtfs : public ::testing::Test {
     }
 
     static std::string pathOf(const std::filesystem::path& original) {
-        return "/" + original.parent_path().filename().string() + "/" +
-               original.filename().string();
+        // Appended rather than "/" + ..., which GCC 12 at -O3 falsely warns of (-Wrestrict).
+        return std::string("/")
+            .append(original.parent_path().filename().string())
+            .append("/")
+            .append(original.filename().string());
     }
 
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "filesystems/ntfs/lznt1.h"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -22,8 +23,10 @@ std::string textOf(const std::vector<std::byte>& bytes) {
 Bytes chunk(bool compressed, const Bytes& data) {
     const std::uint16_t header =
         static_cast<std::uint16_t>((compressed ? 0xB000 : 0x3000) | (data.size() - 1));
-    Bytes out{static_cast<std::uint8_t>(header), static_cast<std::uint8_t>(header >> 8)};
-    out.insert(out.end(), data.begin(), data.end());
+    Bytes out(2 + data.size());
+    out[0] = static_cast<std::uint8_t>(header);
+    out[1] = static_cast<std::uint8_t>(header >> 8);
+    std::copy(data.begin(), data.end(), out.begin() + 2);
     return out;
 }
 

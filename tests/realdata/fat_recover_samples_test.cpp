@@ -77,7 +77,8 @@ TEST_F(VfatSample, DeletedFoldersListedWithTheirFiles) {
         listed.insert(record.at("path").get<std::string>());
     }
     for (const char* folder : {"audio2", "movie2", "pic2", "text2"}) {
-        EXPECT_EQ(listed.count("/" + std::string(folder) + "/"), 1u) << folder;
+        // Appended rather than "/" + ..., which GCC 12 at -O3 falsely warns of (-Wrestrict).
+        EXPECT_EQ(listed.count(std::string("/").append(folder).append("/")), 1u) << folder;
     }
     // Every original of a deleted folder whose entry survives in it (the PPM and XCF entries
     // of pic2 survive only outside any folder sleuthkit or this search can find).
