@@ -42,14 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reported == outcome.found);
     require(table.count() <= qvx::DiskPartitionTable::kMaxPartitions);
     require(outcome.tableFull == table.full() || outcome.stopped);
-    // Every start listed once; every added partition has sectors and lies within the disk.
+    // Every start listed once; every added partition has sectors and lies within the disk
+    // (when its size is known).
     std::set<std::uint64_t> starts;
     for (std::size_t i = 0; i < table.count(); ++i) {
         const auto& entry = table.entries()[i];
         require(starts.insert(entry.startSector).second || i < listedBefore);
         if (i >= listedBefore) {
             require(entry.startSector < entry.endSector);
-            require(entry.endSector <= disk.sectorCount());
+            require(disk.sectorCount() == 0 || entry.endSector <= disk.sectorCount());
         }
     }
     return 0;

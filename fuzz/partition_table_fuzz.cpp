@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool pastEnd = false;
     for (const auto& entry : entries) {
         require(entry.startSector <= entry.endSector);
-        // Flagged exactly when it reaches past the disk, and then the table counts as damaged.
-        require(entry.endsPastDisk == (entry.endSector > disk.sectorCount()));
+        // Flagged exactly when it reaches past the disk (a disk of unknown size bounds
+        // nothing), and then the table counts as damaged.
+        const std::uint64_t diskSectors = disk.sectorCount();
+        require(entry.endsPastDisk == (diskSectors != 0 && entry.endSector > diskSectors));
         pastEnd = pastEnd || entry.endsPastDisk;
     }
     require(!pastEnd || reading.corrupted);
