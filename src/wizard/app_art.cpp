@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "wizard/wizard_texts.h"
-
 namespace qvx {
 namespace {
 
@@ -52,34 +50,14 @@ QIcon applicationIcon() {
     return icon;
 }
 
-QPixmap splashPicture(QSize size) {
-    QPixmap pixmap(size);
-    QPainter painter(&pixmap);
-    QLinearGradient sky(0, 0, 0, size.height());
+void paintSplashBackground(QPainter& painter, QRect area, int emblemSide) {
+    QLinearGradient sky(0, area.top(), 0, area.bottom());
     sky.setColorAt(0, QColor(40, 80, 150));
     sky.setColorAt(1, QColor(241, 244, 250));
-    painter.fillRect(pixmap.rect(), sky);
-    const qreal emblem = size.height() * 0.45;
-    drawEmblem(painter, QRectF(size.width() * 0.08, (size.height() - emblem) / 2, emblem, emblem));
-
-    QFont title = painter.font();
-    title.setPointSizeF(size.height() / 10.0);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.setPen(Qt::white);
-    const QRectF textBox(size.width() * 0.08 + emblem * 1.2, 0,
-                         size.width() - size.width() * 0.08 - emblem * 1.3, size.height());
-    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromUtf8(texts::kAppTitle));
-    QFont line = painter.font();
-    line.setPointSizeF(size.height() / 24.0);
-    line.setBold(false);
-    painter.setFont(line);
-    painter.setPen(QColor(20, 30, 60));
-    painter.drawText(textBox.adjusted(0, size.height() * 0.22, 0, 0),
-                     Qt::AlignVCenter | Qt::AlignLeft,
-                     QStringLiteral("Finds lost pictures on disks and memory cards"));
-    return pixmap;
+    painter.fillRect(area, sky);
+    drawEmblem(painter,
+               QRectF(area.left() + emblemSide / 4.0,
+                      area.top() + (area.height() - emblemSide) / 2.0, emblemSide, emblemSide));
 }
 
 }  // namespace qvx

@@ -1,4 +1,6 @@
-// The window shown while the program starts: one picture, closed by its own timer.
+// The window shown while the program starts: the program's name and what it does over a
+// painted sky, closed by its own timer. Its size follows its texts' fonts, so that no font or
+// scaling cuts them.
 #pragma once
 
 #include <QDialog>
@@ -18,8 +20,12 @@ class CSplash : public QDialog {
     // The timer that closes the splash (with QDialog::Rejected) when it fires.
     QTimer* closeTimer() const { return timer_; }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     QTimer* timer_;
+    int emblemSide_ = 0;
 };
 
 }  // namespace qvx

@@ -1,5 +1,6 @@
 // The splash that closes itself, the About box's version line, and the notices' texts in the
 // order the user reads them.
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -55,6 +56,32 @@ TEST(Startup, SplashClosesItselfAfterTwoSeconds) {
     EXPECT_EQ(splash.windowTitle(), "QVX - Vorlane");
     EXPECT_EQ(splash.closeTimer()->interval(), 2000);
     EXPECT_EQ(splash.exec(), QDialog::Rejected);
+}
+
+// The splash's texts get the room their fonts need, at the system font and at 1.25 and 2
+// times its size (a desktop scaled up, or a wider font than the one the splash was drawn for).
+TEST(Startup, SplashFitsItsTextsAtEveryFontSize) {
+    const QFont system = QApplication::font();
+    for (const qreal factor : {1.0, 1.25, 2.0}) {
+        QFont font = system;
+        font.setPointSizeF(system.pointSizeF() * factor);
+        QApplication::setFont(font);
+        CSplash splash;
+        splash.closeTimer()->stop();
+        splash.show();
+        QCoreApplication::processEvents();
+        const QList<QLabel*> labels = splash.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        for (const QLabel* label : labels) {
+            const QRect needed(label->mapTo(&splash, QPoint(0, 0)), label->sizeHint());
+            EXPECT_TRUE(splash.rect().contains(needed))
+                << factor << " x: " << label->text().toStdString() << " needs " << needed.width()
+                << " x " << needed.height() << " at " << needed.x() << "," << needed.y() << " in "
+                << splash.width() << " x " << splash.height();
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+    }
+    QApplication::setFont(system);
 }
 
 TEST(Startup, AboutBoxShowsNameAndVersion) {
