@@ -21,6 +21,7 @@
 #include "wizard/file_system_advance_step.h"
 #include "wizard/file_system_search_step.h"
 #include "wizard/file_system_texts.h"
+#include "wizard/folder_path.h"
 #include "wizard/opening_file_window.h"
 #include "wizard/step_worker.h"
 #include "wizard/ui_text.h"
@@ -187,10 +188,10 @@ void FileResultsPage::save(const SaveSelection& selection) {
         prompts_.message(window_, textOf(texts::kNothingMarked));
         return;
     }
-    if (panel_.destination().isEmpty()) {
+    if (panel_.destination().trimmed().isEmpty()) {
         browse();
     }
-    const QString folder = panel_.destination();
+    const QString folder = absoluteFolder(panel_.destination());
     if (folder.isEmpty()) {
         return;
     }
@@ -236,7 +237,7 @@ void FileResultsPage::browse() {
 }
 
 void FileResultsPage::openContainingFolder(const QString& logFolder) {
-    const QString destination = panel_.destination();
+    const QString destination = absoluteFolder(panel_.destination());
     const QString folder = destination.isEmpty() ? logFolder : destination;
     if (QFileInfo(folder).isDir()) {
         prompts_.open(QUrl::fromLocalFile(folder));

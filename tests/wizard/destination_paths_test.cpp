@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "fixture_card.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/temporary_home.h"
 #include "scripted_prompts.h"
 #include "wizard/criteria_panel.h"
 #include "wizard/disk_panel.h"
@@ -19,24 +19,9 @@
 namespace qvx {
 namespace {
 
-// HOME points at a folder of the test's for as long as it lives.
-class TemporaryHome {
-  public:
-    explicit TemporaryHome(const std::filesystem::path& home)
-        : old_(std::getenv("HOME") ? std::getenv("HOME") : "") {
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~TemporaryHome() { setenv("HOME", old_.c_str(), 1); }
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
-  private:
-    std::string old_;
-};
-
 TEST(DestinationPaths, TypedFoldersBecomeAbsoluteFromTheHomeFolder) {
     test::TempDir dir;
-    const TemporaryHome home(dir.path());
+    const test::TemporaryHome home(dir.path());
     const QString h = QString::fromStdString(dir.path().string());
     struct Case {
         QString typed;
@@ -62,7 +47,7 @@ TEST(DestinationPaths, RelativeDestinationAndLogFolderLandUnderHome) {
     test::TempDir dir;
     const auto home = dir / "home";
     std::filesystem::create_directories(home);
-    const TemporaryHome homeForTest(home);
+    const test::TemporaryHome homeForTest(home);
     const auto card = test::writeFixtureCard(dir / "card.img");
     test::ScriptedPrompts prompts;
     WizardSetup setup;

@@ -25,6 +25,7 @@
 #include "filesystems/plan_file_data.h"
 #include "fixtures/ntfs_image.h"
 #include "fixtures/run_program.h"
+#include "fixtures/temporary_home.h"
 #include "scripted_save_questions.h"
 #include "wizard/file_results_page.h"
 #include "wizard/file_results_panel.h"
@@ -122,6 +123,18 @@ TEST_F(SavingFromResults, TakenNamesAreAskedFromTheWorkerAndDoneAsAnswered) {
     EXPECT_EQ(questions_.replaceAsked.size(), 4u);
     EXPECT_TRUE(summary.contains("Cancelled: 2 files were not saved.")) << summary.toStdString();
     EXPECT_FALSE(fs::exists(out_ / "Keep" / "notes (2).txt"));
+}
+
+// A destination typed as a relative path lands below the home folder, not in the folder the
+// program was started from.
+TEST_F(SavingFromResults, ATypedRelativeDestinationIsTakenFromTheHomeFolder) {
+    const fs::path home = dir_ / "home";
+    fs::create_directories(home);
+    const test::TemporaryHome homeForTest(home);
+    wizard_->fileResultsPanel()->setDestination("recovered/cards");
+    EXPECT_TRUE(saveKeep().startsWith("Saved 2 of 2 "));
+    EXPECT_EQ(test::fileText(home / "recovered" / "cards" / "Keep" / "notes.txt"), kNotes);
+    EXPECT_FALSE(fs::exists(fs::current_path() / "recovered"));
 }
 
 TEST_F(SavingFromResults, AWriteErrorAsksAbortSkipOrSkipAll) {
