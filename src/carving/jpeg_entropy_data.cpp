@@ -53,9 +53,20 @@ using ByteVector = std::uint8_t __attribute__((vector_size(kVectorBytes)));
 }  // namespace
 
 // Compiled twice, the processor choosing when the program starts: this loop is most of the
-// time a search spends outside the reading.
-__attribute__((target_clones("avx2", "default"))) std::size_t skipEntropyCodedData(
-    ByteSpan bytes, std::size_t pos) {
+// time a search spends outside the reading. The choice runs before ThreadSanitizer's runtime
+// is ready and crashes it, so that build keeps the one default version.
+#if defined(__SANITIZE_THREAD__)
+#define QVX_CLONED_FOR_CPUS
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QVX_CLONED_FOR_CPUS
+#endif
+#endif
+#ifndef QVX_CLONED_FOR_CPUS
+#define QVX_CLONED_FOR_CPUS __attribute__((target_clones("avx2", "default")))
+#endif
+
+QVX_CLONED_FOR_CPUS std::size_t skipEntropyCodedData(ByteSpan bytes, std::size_t pos) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     while (pos < size && size - pos > kBlockBytes && !blockHoldsMarker(data + pos)) {

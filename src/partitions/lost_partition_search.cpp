@@ -54,6 +54,12 @@ class PartitionSearch {
     PartitionSearchOutcome run(const std::stop_token& stop) {
         CandidateRun run;
         reportProgress(0);
+        if (const auto gone = source_.stoppedAnsweringAt()) {
+            // The table reading already found the disk gone: say so, even when no candidate
+            // would have been read.
+            outcome_.unreadable.noteStoppedAnswering(*gone);
+            return outcome_;
+        }
         while (!table_.full() && nextRun(*candidates_, run)) {
             if (stop.stop_requested()) {
                 outcome_.stopped = true;

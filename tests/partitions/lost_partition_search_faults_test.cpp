@@ -96,5 +96,23 @@ TEST(LostPartitionSearchFaults, ADiskThatStopsAnsweringEndsTheSearch) {
     EXPECT_EQ(starts(table), (std::vector<std::uint64_t>{63, 100 * 2048, 300 * 2048, 500 * 2048}));
 }
 
+// A disk found gone by the table reading is not asked again: the search says where it stopped
+// answering and ends.
+TEST(LostPartitionSearchFaults, ADiskAlreadyGoneIsNotReadAgain) {
+    SparseDisk disk = sampleDisk();
+    FaultySource faulty(disk);
+    faulty.vanishAt(0);
+    std::vector<std::byte> sector(kSectorSize);
+    EXPECT_EQ(faulty.readSectors(0, 1, sector), 0);
+    const std::uint64_t requestsBefore = faulty.requestsAfterGone();
+    DiskPartitionTable table;
+
+    const auto outcome = search(faulty, table);
+
+    EXPECT_EQ(faulty.requestsAfterGone(), requestsBefore);
+    EXPECT_EQ(outcome.unreadable.stoppedAnsweringAt(), 0u);
+    EXPECT_EQ(outcome.found, 0u);
+}
+
 }  // namespace
 }  // namespace qvx
