@@ -1,12 +1,15 @@
 #include "wizard/notices.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "controls/color_static.h"
 #include "wizard/page_style.h"
@@ -37,6 +40,31 @@ QFont headingFont(const QFont& base) {
     font.setPixelSize(16);
     font.setBold(true);
     return font;
+}
+
+// A wrapped text's column: as wide as its widest paragraph on one line, but no wider than
+// a comfortable reading measure of its own font, so a larger font widens the notice too.
+void giveTextItsWidth(QLabel* label) {
+    static constexpr int kReadingMeasure = 64;  // average characters a line
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& paragraph : label->text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    }
+    label->setMinimumWidth(std::min(widest, kReadingMeasure * metrics.averageCharWidth()));
+}
+
+// The notice is as wide and as tall as its texts need; the user has nothing to resize.
+void fitToTexts(QDialog* notice) {
+    for (QLabel* label : notice->findChildren<QLabel*>()) {
+        if (label->wordWrap()) {
+            giveTextItsWidth(label);
+        }
+    }
+    // The height follows from the wrapped lines at that width; left to the window system it
+    // is cut to a share of the screen, and a large font then loses the last lines.
+    const int width = notice->layout()->minimumSize().width();
+    notice->setFixedSize(width, notice->layout()->totalHeightForWidth(width));
 }
 
 // The maker's contact link: shown, but it leads nowhere (no address is given to it).
@@ -79,7 +107,7 @@ CDestinationNotice::CDestinationNotice(QWidget* parent) : QDialog(parent) {
     layout->addWidget(points);
     layout->addWidget(link);
     layout->addWidget(continueButton, 0, Qt::AlignHCenter);
-    setFixedWidth(560);
+    fitToTexts(this);
 }
 
 CMsgStand::CMsgStand(QWidget* parent, const QString& unreadableNote) : QDialog(parent) {
@@ -114,7 +142,7 @@ CMsgStand::CMsgStand(QWidget* parent, const QString& unreadableNote) : QDialog(p
     layout->addWidget(textLabel(texts::kCompletionSupport, this));
     layout->addLayout(further);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    setFixedWidth(520);
+    fitToTexts(this);
 }
 
 }  // namespace qvx

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -150,17 +151,31 @@ void CChildDialogExDemoDlg::layOut() {
     buttons->addWidget(back_);
     buttons->addWidget(next_);
 
+    // On a small screen the page scrolls; Back and Next stay outside it, always in view.
+    auto* pageArea = new QScrollArea(this);
+    auto* pages = new QWidget;
+    usePageBackground(pages);
+    auto* pageLayout = new QVBoxLayout(pages);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* panel :
+         std::initializer_list<QWidget*>{diskPanel_, criteriaPanel_, searchPanel_,
+                                         fsPartitionPanel_, fsResultsPanel_, fsFoundPanel_}) {
+        pageLayout->addWidget(panel, 1);
+    }
+    pageArea->setWidgetResizable(true);
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setWidget(pages);
+    pageArea->setMinimumHeight(8 * fontMetrics().lineSpacing());
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu_);
-    layout->addWidget(diskPanel_, 1);
-    layout->addWidget(criteriaPanel_, 1);
-    layout->addWidget(searchPanel_, 1);
-    layout->addWidget(fsPartitionPanel_, 1);
-    layout->addWidget(fsResultsPanel_, 1);
-    layout->addWidget(fsFoundPanel_, 1);
+    layout->addWidget(pageArea, 1);
     layout->addLayout(buttons);
     layout->addWidget(status_);
-    setMinimumSize(860, 620);
+    // What the pages ask for, within a 1024 x 768 screen less room for the window's frame.
+    static constexpr QSize kRoomy(860, 620);
+    static constexpr QSize kScreenLessFrame(1000, 720);
+    resize(sizeHint().expandedTo(kRoomy).boundedTo(kScreenLessFrame));
 }
 
 void CChildDialogExDemoDlg::connectControls() {
