@@ -3,6 +3,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+# The main build is made as a packager makes it (Release: -O3, where GCC's optimiser warns
+# most); the sanitizer build is the Debug one, and developers build RelWithDebInfo.
+BUILD_TYPE ?= Release
 # Seconds per fuzz target: `make fuzz`, and the short stage of `make test`.
 FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 3
@@ -18,7 +21,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
