@@ -7,10 +7,14 @@
 namespace qvx {
 
 FoundFileItems foundFileItems(SectorSource& source, const FileSystemSearch& search,
-                              const FileSavePlan& plan) {
+                              const FileSavePlan& plan, std::stop_token stop) {
     FoundFileItems found;
     found.items.reserve(plan.items.size());
     for (const PlannedFile& file : plan.items) {
+        if (stop.stop_requested()) {
+            found.stopped = true;
+            break;
+        }
         FoundEntry entry;
         entry.name = file.name;
         entry.size = file.size;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,13 @@ struct FoundFileItems {
     // Files whose data could not be planned (outside the volume, an unreadable record); the
     // other files are still saved.
     std::vector<UnplannedFile> unplanned;
+    bool stopped = false;  // the stop token ended the planning before the plan's end
 };
 
 // The plan's files, in plan order, each with its data planned on `source` (read only for NTFS
-// data that must be decompressed).
+// data that must be decompressed). A stop ends the planning between two files.
 FoundFileItems foundFileItems(SectorSource& source, const FileSystemSearch& search,
-                              const FileSavePlan& plan);
+                              const FileSavePlan& plan, std::stop_token stop = {});
 
 // A point in time as the writer sets it on a saved file.
 std::timespec toTimespec(std::chrono::system_clock::time_point when);

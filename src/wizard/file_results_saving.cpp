@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
+#include <filesystem>
 #include <numeric>
 #include <utility>
 
 #include "carving/save_destination.h"
-#include "filesystems/plan_file_data.h"
 #include "results/destination_limits.h"
+#include "results/found_file_items.h"
 #include "wizard/file_system_texts.h"
 #include "wizard/save_question_dialogs.h"
 #include "wizard/save_questions.h"
@@ -28,16 +28,6 @@ constexpr qsizetype kNamedLargeFiles = 5;
 
 std::filesystem::path toPath(const QString& text) {
     return std::filesystem::path(text.toStdString());
-}
-
-std::timespec toTimespec(std::chrono::system_clock::time_point when) {
-    const auto since = when.time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-    std::timespec converted{};
-    converted.tv_sec = static_cast<std::time_t>(seconds.count());
-    converted.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    return converted;
 }
 
 std::uint64_t sizeOf(const SaveItem& item) {
@@ -76,29 +66,13 @@ class FileNamingObserver final : public EngineObserver {
 
 CountedFiles itemsToSave(SectorSource& source, const FileSystemSearch& search,
                          const FileSavePlan& plan, std::stop_token stop) {
+    FoundFileItems found = foundFileItems(source, search, plan, std::move(stop));
     CountedFiles counted;
-    counted.stopped = plan.stopped;
-    counted.items.reserve(plan.items.size());
-    for (const PlannedFile& file : plan.items) {
-        if (stop.stop_requested()) {
-            counted.stopped = true;
-            break;
-        }
-        FoundEntry entry;
-        entry.name = file.name;
-        entry.size = file.size;
-        entry.data = file.data;
-        auto data = planFileData(source, search, entry);
-        if (!data) {
-            counted.unplanned << textOf(file.name) + QStringLiteral(": ") +
-                                     textOf(data.error().message);
-            continue;
-        }
-        FoundFileBytes bytes{std::move(*data), std::nullopt};
-        if (file.modified) {
-            bytes.modified = toTimespec(*file.modified);
-        }
-        counted.items.push_back(SaveItem{file.name, std::move(bytes), file.folder});
+    counted.items = std::move(found.items);
+    counted.stopped = plan.stopped || found.stopped;
+    for (const UnplannedFile& file : found.unplanned) {
+        const std::string name = std::filesystem::path(file.path).filename().string();
+        counted.unplanned << textOf(name) + QStringLiteral(": ") + textOf(file.why.message);
     }
     return counted;
 }
