@@ -16,6 +16,7 @@
 #include "results/folder_listing.h"
 #include "results/folder_path.h"
 #include "results/save_plan.h"
+#include "wizard/file_preview.h"
 #include "wizard/file_results_panel.h"
 #include "wizard/file_results_saving.h"
 #include "wizard/file_system_advance_step.h"
@@ -37,7 +38,8 @@ FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, 
       window_(window),
       worker_(new StepWorker(this)),
       files_(new GalleryFiles(prompts, window)),
-      saving_(new FileResultsSaving(prompts, window)) {
+      saving_(new FileResultsSaving(prompts, window)),
+      preview_(new FilePreview(*panel.preview(), this)) {
     connect(panel_.stopButton(), &QPushButton::clicked, this, &FileResultsPage::stop);
     connect(worker_, &StepWorker::textChanged, this, [this](TextField field, const QString& text) {
         if (field == TextField::StatusLine) {
@@ -54,6 +56,8 @@ FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, 
                     showFolder(id);
                 }
             });
+    connect(panel_.fileList()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { previewRow(panel_.rowOf(current)); });
     connect(panel_.fileList(), &QTreeView::doubleClicked, this,
             [this](const QModelIndex& index) { openRow(panel_.rowOf(index)); });
     connect(&panel_, &FileResultsPanel::openRequested, this, [this] {
@@ -74,6 +78,7 @@ FileResultsPage::FileResultsPage(FileResultsPanel& panel, UserPrompts& prompts, 
 
 FileResultsPage::~FileResultsPage() {
     worker_->stopAndWait();
+    preview_->stopAndWait();
     files_->stopAndWait();
 }
 
@@ -89,6 +94,7 @@ void FileResultsPage::startIdentified(const SearchedDisk& disk,
 
 void FileResultsPage::run(const SearchedDisk& disk,
                           StepWorker::Step<std::monostate, FileSystemSearchEnd> step) {
+    preview_->clear();
     disk_ = disk;
     search_.reset();
     panel_.beginSearch();
@@ -107,6 +113,7 @@ void FileResultsPage::stop() {
 
 void FileResultsPage::forget() {
     worker_->forget();
+    preview_->clear();
     saving_->forget();
 }
 
@@ -225,6 +232,21 @@ void FileResultsPage::mark(SaveSelection& selection, int row) const {
     } else {
         selection.files.push_back(FileRef{listed->folder, listed->fileIndex});
     }
+}
+
+void FileResultsPage::previewRow(int row) {
+    const ListRow* listed = panel_.files()->rowAt(row);
+    if (listed == nullptr || listed->isFolder() || !search_ ||
+        listed->folder >= search_->tree.size()) {
+        preview_->clear();
+        return;
+    }
+    const std::vector<FoundEntry>& files = search_->tree.node(listed->folder).files;
+    if (listed->fileIndex >= files.size()) {
+        preview_->clear();
+        return;
+    }
+    preview_->show(disk_.source, search_, files[listed->fileIndex]);
 }
 
 void FileResultsPage::browse() {

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace qvx {
 
+class FilePreview;
 class FileResultsPanel;
 class FileResultsSaving;
 class StepWorker;
@@ -64,6 +65,7 @@ class FileResultsPage : public QObject {
     void setWorkingFolder(const QString& folder) { workingFolder_ = folder; }
     const FileSystemSearch* search() const { return search_.get(); }
     GalleryFiles& files() { return *files_; }
+    FilePreview& preview() { return *preview_; }
     FileResultsSaving& saving() { return *saving_; }
 
   signals:
@@ -77,6 +79,8 @@ class FileResultsPage : public QObject {
     void save(const SaveSelection& selection);
     // Adds row `row` of the file list to `selection`: a folder with all below it, or a file.
     void mark(SaveSelection& selection, int row) const;
+    // The list's current row in the preview when it is a picture file.
+    void previewRow(int row);
 
     FileResultsPanel& panel_;
     UserPrompts& prompts_;
@@ -84,6 +88,7 @@ class FileResultsPage : public QObject {
     StepWorker* worker_;
     GalleryFiles* files_;
     FileResultsSaving* saving_;
+    FilePreview* preview_;
     SearchedDisk disk_;
     std::shared_ptr<FileSystemSearch> search_;
     QString workingFolder_;

@@ -17,6 +17,7 @@
 
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
+#include "wizard/file_preview_pane.h"
 #include "wizard/file_search_progress.h"
 #include "wizard/file_system_texts.h"
 #include "wizard/ui_text.h"
@@ -37,6 +38,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
       currentFolderLabel_(new QLabel(textOf(texts::kCurrentFolder), this)),
       currentFolder_(new QLineEdit(this)),
       fileList_(new QTreeView(this)),
+      preview_(new FilePreviewPane(this)),
       destinationLabel_(new QLabel(textOf(texts::kDestinationLabel), this)),
       destination_(new QLineEdit(this)),
       browse_(new QPushButton(textOf(texts::kBrowse), this)),
@@ -102,6 +104,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     auto* views = new QHBoxLayout;
     views->addWidget(folderTree_, 1);
     views->addLayout(right, 2);
+    views->addWidget(preview_);
 
     auto* destinationRow = new QHBoxLayout;
     destinationRow->addWidget(destination_, 1);
@@ -135,6 +138,7 @@ void FileResultsPanel::beginSearch() {
     folders_->setTree(nullptr);
     files_->clear();
     currentFolder_->clear();
+    preview_->showNothing();
     progress_->begin();
     hint_->hide();
 }

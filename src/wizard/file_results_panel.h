@@ -1,7 +1,7 @@
 // The results page of the file-system searches: while the search runs, its progress bar, text
 // lines, counter and "Stop Search"; then the folder tree with its check boxes, the "Current
-// Folder" field, the file list, the destination with "Browse" and its label, "Open Contaning
-// Folder" and the hint.
+// Folder" field, the file list with the preview beside it, the destination with "Browse" and its
+// label, "Open Contaning Folder" and the hint.
 #pragma once
 
 #include <QWidget>
@@ -23,6 +23,7 @@ namespace qvx {
 
 class FileListFilter;
 class FileListModel;
+class FilePreviewPane;
 class FileSearchProgress;
 class FolderTreeModel;
 
@@ -58,6 +59,7 @@ class FileResultsPanel : public QWidget {
     QTreeView* folderTree() const { return folderTree_; }
     QTreeView* fileList() const { return fileList_; }
     QLineEdit* currentFolder() const { return currentFolder_; }
+    FilePreviewPane* preview() const { return preview_; }
     QLineEdit* destinationBox() const { return destination_; }
     QPushButton* browseButton() const { return browse_; }
     QPushButton* openFolderButton() const { return openFolder_; }
@@ -88,6 +90,7 @@ class FileResultsPanel : public QWidget {
     QLabel* currentFolderLabel_;
     QLineEdit* currentFolder_;
     QTreeView* fileList_;
+    FilePreviewPane* preview_;
     QLabel* destinationLabel_;
     QLineEdit* destination_;
     QPushButton* browse_;

@@ -59,6 +59,15 @@ inline constexpr const char* kSaveAllMenuItem = "Save All";
 inline constexpr const char* kNameFilterHint = "Names containing...";
 inline constexpr const char* kAnyType = "All Types";
 inline constexpr const char* kDeletedOnly = "Deleted only";
+// The preview of the selected picture file.
+inline constexpr const char* kNoPreview = "No preview";
+inline constexpr const char* kNoPicture = "?";
+inline constexpr const char* kReadingPreview = "Reading...";
+inline constexpr const char* kPreviewUndecoded = "This file does not decode as a picture.";
+inline constexpr const char* kPreviewUnreadable = "This file cannot be read: ";
+inline constexpr const char* kPreviewCut = "Only the start of this large file was read.";
+inline constexpr const char* kPreviewGathered =
+    "Its data was gathered from free clusters and may hold parts of other files.";
 
 // Opening one file.
 inline constexpr const char* kOpeningFile = "Opening File : ";
