@@ -1,9 +1,14 @@
 #include "controls/thumbnail_delegate.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qvx {
@@ -11,6 +16,33 @@ namespace {
 
 constexpr int kMarkDiameter = 20;
 constexpr int kMarkInset = 3;
+
+// The widest names a search gives, "MEXU00019.webp": either pass's prefix, five digits, the
+// longest extensions of the signature tables and the usual long spellings of common types.
+constexpr std::array<const char*, 2> kNamePrefixes{"VOKA", "MEXU"};
+constexpr int kNameDigits = 5;
+constexpr std::array<const char*, 6> kLongExtensions{".webp", ".jpeg", ".tiff",
+                                                     ".heic", ".heif", ".avif"};
+
+qreal widestAdvance(const QFontMetricsF& metrics, const auto& texts) {
+    qreal widest = 0;
+    for (const char* text : texts) {
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(text)));
+    }
+    return widest;
+}
+
+// In fractions of a pixel: rounding each part would lose a pixel or two at a large font.
+int widestNameWidth(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    qreal widestDigit = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QLatin1Char(digit)));
+    }
+    return static_cast<int>(std::ceil(widestAdvance(metrics, kNamePrefixes) +
+                                      kNameDigits * widestDigit +
+                                      widestAdvance(metrics, kLongExtensions)));
+}
 
 struct MarkLook {
     QColor fill;
@@ -48,6 +80,12 @@ void drawMark(QPainter& painter, ThumbnailMark mark, QRect cell) {
 
 }  // namespace
 
+int thumbnailItemWidth(const QFont& font, const QWidget* widget) {
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return std::max(ThumbnailModel::kThumbnailSize.width(), widestNameWidth(font) + 2 * textMargin);
+}
+
 QPixmap thumbnailCell(const QImage& thumbnail, ThumbnailMark mark, qreal pixelRatio) {
     const QSize cellSize = ThumbnailModel::kThumbnailSize;
     QPixmap cell(QSize(static_cast<int>(std::ceil(cellSize.width() * pixelRatio)),
@@ -71,6 +109,15 @@ QPixmap thumbnailCell(const QImage& thumbnail, ThumbnailMark mark, qreal pixelRa
         drawMark(painter, mark, bounds);
     }
     return cell;
+}
+
+// The view sizes every item as its first (the items are uniform): a short first name must not
+// cut the longer ones after it.
+QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    QSize hint = QStyledItemDelegate::sizeHint(option, index);
+    hint.setWidth(std::max(hint.width(), thumbnailItemWidth(option.font, option.widget)));
+    return hint;
 }
 
 void ThumbnailDelegate::initStyleOption(QStyleOptionViewItem* option,

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -37,9 +38,7 @@ CThumbsListCtrl::CThumbsListCtrl(QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setIconSize(ThumbnailModel::kThumbnailSize);
-    setGridSize(
-        QSize(ThumbnailModel::kThumbnailSize.width() + kGridMargin,
-              ThumbnailModel::kThumbnailSize.height() + fontMetrics().height() + kGridMargin));
+    setGridSize(cellSize());
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,6 +75,18 @@ QList<int> CThumbsListCtrl::selectedRows() const {
     }
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+QSize CThumbsListCtrl::cellSize() const {
+    return {thumbnailItemWidth(font(), this) + kGridMargin,
+            ThumbnailModel::kThumbnailSize.height() + fontMetrics().height() + kGridMargin};
+}
+
+void CThumbsListCtrl::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        setGridSize(cellSize());
+    }
 }
 
 int CThumbsListCtrl::scrollFollowCounter() {

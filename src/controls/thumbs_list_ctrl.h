@@ -1,5 +1,6 @@
 // The gallery of a picture search: an icon view of the found pictures, each a thumbnail
-// centred in a 100 x 80 cell with its name under it, in the order they were found. A picture
+// centred in a 100 x 80 cell with its name under it, in the order they were found. The cells
+// are wide enough for the longest names a search gives at the view's font. A picture
 // that did not decode, is cut or was joined from pieces carries a mark, explained by its
 // tooltip.
 //
@@ -53,11 +54,13 @@ class CThumbsListCtrl : public QListView {
     void saveAllRequested();
 
   protected:
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
 
   private:
+    QSize cellSize() const;
     void showContextMenu(QPoint globalPosition);
     // Where a menu opened from the keyboard appears: on the current picture, or in the corner.
     QPoint keyboardMenuPosition() const;

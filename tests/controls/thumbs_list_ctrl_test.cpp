@@ -3,11 +3,19 @@
 #include "widget_helpers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "carving/carving_pass.h"
+#include "carving/signature_table.h"
 
 namespace qvx {
 namespace {
@@ -138,6 +146,70 @@ TEST(ThumbsListCtrl, FollowsOnlyWhileTheUserLeavesTheViewAtTheEnd) {
     const int end = bar->value();
     addSix();
     EXPECT_GT(bar->value(), end) << "back at the end, the view follows again";
+}
+
+// Every name the signature tables can give, numbered past the demo card's nineteenth picture
+// (the name that was cut: "VOKA00019.w..."), and the long spelling of a common type.
+QStringList namesFromTheTables() {
+    QStringList names{QStringLiteral("MEXU00019.jpeg")};
+    const std::filesystem::path data = std::filesystem::path(QVX_SOURCE_DIR) / "data";
+    for (const auto& [kind, file] : {std::pair{PassKind::General, kGeneralTableFile},
+                                     std::pair{PassKind::Thorough, kThoroughTableFile}}) {
+        SignatureTable table;
+        EXPECT_TRUE(loadSignatureTable(data / file, table).ok()) << file;
+        for (const FileType& type : table) {
+            for (const int number : {19, 99999}) {
+                names << QString::fromStdString(pictureName(kind, number, type.extension));
+            }
+        }
+    }
+    return names;
+}
+
+// The name under a thumbnail shows whole: the style gives a text the item's width less a margin
+// each side and elides what is wider. Checked at the font and at 1.25 and 2 times its size (a
+// desktop scaled up), the widest name first.
+TEST(ThumbsListCtrl, CellsFitTheLongestNamesAtEveryFontSize) {
+    const QStringList names = namesFromTheTables();
+    ASSERT_GT(names.size(), 40);
+    const QFont system = QApplication::font();
+    for (const qreal factor : {1.0, 1.25, 2.0}) {
+        QFont font = system;
+        font.setPointSizeF(system.pointSizeF() * factor);
+        CThumbsListCtrl view;
+        view.setFont(font);
+        view.resize(800, 600);
+        view.show();
+        std::vector<ThumbnailItem> items;
+        for (const QString& name : names) {
+            ThumbnailItem item = itemNumbered(1);
+            item.name = name;
+            items.push_back(std::move(item));
+        }
+        view.addThumbnails(std::move(items));
+        QCoreApplication::processEvents();
+
+        const QFontMetrics metrics(font);
+        const int textMargin =
+            view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+        int widestRow = 0;
+        for (int row = 0; row < names.size(); ++row) {
+            if (metrics.horizontalAdvance(names[row]) >
+                metrics.horizontalAdvance(names[widestRow])) {
+                widestRow = row;
+            }
+        }
+        EXPECT_GT(metrics.horizontalAdvance(names[widestRow]) + 2 * textMargin,
+                  ThumbnailModel::kThumbnailSize.width())
+            << factor << " x: wider than a thumbnail, so the cell must follow the text";
+        for (int row = 0; row < names.size(); ++row) {
+            const QRect item = view.visualRect(view.thumbnails()->index(row));
+            EXPECT_GE(item.width() - 2 * textMargin, metrics.horizontalAdvance(names[row]))
+                << factor << " x: " << names[row].toStdString() << " is cut in a cell of "
+                << item.width();
+            EXPECT_LE(item.width(), view.gridSize().width()) << "cells do not overlap";
+        }
+    }
 }
 
 TEST(ThumbsListCtrl, DoubleClickAndContextActionsReachTheOwner) {
