@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "controls/text_progress_ctrl.h"
+#include "wizard/search_text_labels.h"
 #include "wizard/ui_text.h"
 #include "wizard/wizard_texts.h"
 
@@ -60,29 +61,11 @@ void FileSearchProgress::end() {
 }
 
 void FileSearchProgress::showText(TextField field, const QString& text) {
-    switch (field) {
-        case TextField::ProgressLabel:
-            progressLabel_->setText(text);
-            break;
-        case TextField::SearchModeLabel:
-            searchModeLabel_->setText(text);
-            break;
-        case TextField::DirectoriesFound:
-            counter_->setText(text);
-            break;
-        case TextField::BootSectorsFound:
-            if (bootSectors_ != nullptr) {
-                bootSectors_->setText(text);
-            }
-            break;
-        case TextField::StatusLine:
-            break;  // the window's
-    }
+    showSearchText({progressLabel_, searchModeLabel_, counter_, bootSectors_}, field, text);
 }
 
 void FileSearchProgress::showProgress(int percent, const QString& barText) {
-    progress_->setText(barText);
-    progress_->setPos(percent);
+    showSearchProgress(*progress_, percent, barText);
 }
 
 }  // namespace qvx

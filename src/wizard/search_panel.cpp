@@ -11,6 +11,7 @@
 #include "controls/text_progress_ctrl.h"
 #include "controls/thumbnail_model.h"
 #include "controls/thumbs_list_ctrl.h"
+#include "wizard/search_text_labels.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
@@ -123,27 +124,11 @@ void SearchPanel::leave() {
 }
 
 void SearchPanel::showText(TextField field, const QString& text) {
-    switch (field) {
-        case TextField::ProgressLabel:
-            progressLabel_->setText(text);
-            break;
-        case TextField::SearchModeLabel:
-            searchModeLabel_->setText(text);
-            break;
-        case TextField::DirectoriesFound:
-            directories_->setText(text);
-            break;
-        case TextField::BootSectorsFound:
-            bootSectors_->setText(text);
-            break;
-        case TextField::StatusLine:
-            break;  // the window's status line, not this page's
-    }
+    showSearchText({progressLabel_, searchModeLabel_, directories_, bootSectors_}, field, text);
 }
 
 void SearchPanel::showProgress(int percent, const QString& barText) {
-    progress_->setText(barText);
-    progress_->setPos(percent);
+    showSearchProgress(*progress_, percent, barText);
 }
 
 }  // namespace qvx
