@@ -101,7 +101,12 @@ struct Stop {
 // read as zeros when peeked at, and fail when taken.
 class BitReader {
   public:
+    BitReader() = default;
     BitReader(ByteSpan bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
+
+    // Reads on in `bytes`, which begin with the bytes read so far: a decoding taken up again
+    // over more of the picture.
+    void rebind(ByteSpan bytes) { bytes_ = bytes; }
 
     // The next `n` (at most 16) bits, not taken.
     std::uint32_t peek(int n) {
@@ -150,6 +155,7 @@ class BitReader {
         return fetchedAt_[(fetched_ - back) % fetchedAt_.size()];
     }
     const Stop& stop() const { return stop_; }
+    bool stopped() const { return stopped_; }
 
   private:
     void fillTo(int n) {
@@ -202,7 +208,7 @@ class BitReader {
     }
 
     ByteSpan bytes_;
-    std::size_t pos_;
+    std::size_t pos_ = 0;
     std::uint64_t buffer_ = 0;
     int count_ = 0;
     std::array<std::size_t, 4> fetchedAt_{};

@@ -63,15 +63,76 @@ struct ScanBand {
     int al = 0;
 };
 
+// Where an MCU of a sequential scan began, with all the scan's state there.
+struct ScanPoint {
+    BitReader reader;
+    std::uint64_t mcu = 0;
+    int nextRestart = 0;
+    std::uint32_t eobRun = 0;
+    std::array<std::int32_t, 4> dcLevels{};
+    std::size_t trailSize = 0;
+};
+
+}  // namespace
+
 class JpegDecodeWalk {
   public:
-    JpegDecodeWalk(ByteSpan bytes, JpegDcTrail* trail) : bytes_(bytes), trail_(trail) {}
+    // `resumable`: the walk keeps where each MCU of a sequential scan began, to be taken up
+    // again there.
+    explicit JpegDecodeWalk(bool resumable = false) : resumable_(resumable) {}
 
-    JpegValidation run() {
+    JpegValidation run(ByteSpan bytes, JpegDcTrail* trail) {
+        bind(bytes, trail);
         if (u8(bytes_, 0) != kMarkerStart || u8(bytes_, 1) != kStartOfImage) {
             return {0, false, false};
         }
-        std::size_t pos = 2;
+        return walkSegments(2);
+    }
+
+    // Whether `bytes` (beginning with the bytes of the last run) can be decoded on from the
+    // last MCU boundary that run passed, with `trail` (the last run's, or as much of it).
+    bool canResume(ByteSpan bytes, const JpegDcTrail* trail) const {
+        if (!checkpoint_ || bytes.size() < lastSize_ || (trail != nullptr) != (trail_ != nullptr)) {
+            return false;
+        }
+        return trail == nullptr || (trail->levels.size() >= checkpoint_->trailSize &&
+                                    trail->offsets.size() >= checkpoint_->trailSize);
+    }
+
+    JpegValidation resume(ByteSpan bytes, JpegDcTrail* trail) {
+        bind(bytes, trail);
+        const ScanPoint& at = *checkpoint_;
+        reader_ = at.reader;
+        reader_.rebind(bytes_);
+        mcu_ = at.mcu;
+        nextRestart_ = at.nextRestart;
+        eobRun_ = at.eobRun;
+        for (std::size_t i = 0; i < scanCount_; ++i) {
+            scan_[i].dcLevel = at.dcLevels[i];
+        }
+        if (trail_ != nullptr) {
+            trail_->levels.resize(at.trailSize);
+            trail_->offsets.resize(at.trailSize);
+        }
+        const auto scanEnd = continueScan();
+        if (!scanEnd) {
+            return stop_.ranOut ? ranOut() : failed(stop_.at);
+        }
+        return afterScan(*scanEnd);
+    }
+
+    bool resumable() const { return checkpoint_.has_value(); }
+    std::size_t resumesAt() const { return checkpoint_ ? checkpoint_->reader.pos() : 0; }
+
+  private:
+    void bind(ByteSpan bytes, JpegDcTrail* trail) {
+        bytes_ = bytes;
+        trail_ = trail;
+        lastSize_ = bytes.size();
+    }
+
+    // The segments from `pos` on, and the scans among them.
+    JpegValidation walkSegments(std::size_t pos) {
         while (pos < bytes_.size()) {
             const std::size_t markerAt = pos;
             if (u8(bytes_, pos) != kMarkerStart) {
@@ -139,13 +200,12 @@ class JpegDecodeWalk {
                         return segmentsOnly();  // more blocks than any picture has
                     }
                     scanReached_ = true;
-                    const auto scanEnd = decodeScan(pos);
+                    beginScan(pos);
+                    const auto scanEnd = continueScan();
                     if (!scanEnd) {
                         return stop_.ranOut ? ranOut() : failed(stop_.at);
                     }
-                    pos = *scanEnd;
-                    ++scans_;
-                    break;
+                    return afterScan(*scanEnd);
                 }
                 default:
                     break;
@@ -157,7 +217,13 @@ class JpegDecodeWalk {
         return ranOut();
     }
 
-  private:
+    // The segments after a scan that ended at `end`.
+    JpegValidation afterScan(std::size_t end) {
+        ++scans_;
+        checkpoint_.reset();  // the walk's state past a scan is not kept
+        return walkSegments(end);
+    }
+
     JpegValidation failed(std::size_t at) const { return {at, false, scanReached_}; }
     JpegValidation ranOut() const { return {bytes_.size(), false, scanReached_}; }
 
@@ -209,7 +275,7 @@ class JpegDecodeWalk {
         for (std::size_t i = 0; i < componentCount_; ++i) {
             blocks += components_[i].blocks;
         }
-        history_ = std::make_unique<CoefficientHistory>();
+        history_ = std::make_shared<CoefficientHistory>();
         return history_->resize(blocks);
     }
 
@@ -294,62 +360,88 @@ class JpegDecodeWalk {
                              : band_.se >= band_.ss && band_.se <= 63 && scanCount_ == 1;
     }
 
-    // Decodes the scan's blocks from `pos`; the position of the marker that follows them, or
-    // nothing (stop_ says where and why).
-    std::optional<std::size_t> decodeScan(std::size_t pos) {
-        std::uint64_t mcus = 0;
+    // Sets the scan whose data starts at `pos` going.
+    void beginScan(std::size_t pos) {
         if (scanCount_ == 1) {
-            mcus = scan_[0].frame->blocks;
+            mcus_ = scan_[0].frame->blocks;
         } else {
-            mcus = ceilDiv(frameWidth_, 8u * maxH_) * ceilDiv(frameHeight_, 8u * maxV_);
+            mcus_ = ceilDiv(frameWidth_, 8u * maxH_) * ceilDiv(frameHeight_, 8u * maxV_);
         }
-        BitReader reader(bytes_, pos);
-        int nextRestart = 0;
+        reader_ = BitReader(bytes_, pos);
+        mcu_ = 0;
+        nextRestart_ = 0;
         eobRun_ = 0;
         // The first scan that codes DC levels leaves the trail.
-        JpegDcTrail* trail = nullptr;
-        if (trail_ != nullptr && !trailTaken_ && band_.ss == 0 && band_.ah == 0) {
-            trail = trail_;
+        trailScan_ = trail_ != nullptr && !trailTaken_ && band_.ss == 0 && band_.ah == 0;
+        if (trailScan_) {
             trailTaken_ = true;
-            *trail = {};
-            trail->restartInterval = restartInterval_;
-            trail->mcusPerLine =
+            *trail_ = {};
+            trail_->restartInterval = restartInterval_;
+            trail_->mcusPerLine =
                 scanCount_ == 1 ? scan_[0].frame->blocksPerLine : ceilDiv(frameWidth_, 8u * maxH_);
         }
-        for (std::uint64_t mcu = 0; mcu < mcus; ++mcu) {
-            if (restartInterval_ != 0 && mcu != 0 && mcu % restartInterval_ == 0) {
-                if (!reader.alignToByte()) {
-                    return fail({reader.failingByte(), false});
+    }
+
+    // Keeps where the MCU about to be decoded begins, when all that decided the walk so far
+    // lies in the bytes before it: the reader has not stopped, and the 512-byte block it
+    // reads in was checked whole (a block the bytes cut short is not checked for one value).
+    void keepScanPoint() {
+        const std::size_t next = reader_.pos();
+        if (reader_.stopped() || (next - 1) / kBlockSize * kBlockSize + kBlockSize > lastSize_) {
+            return;
+        }
+        ScanPoint& at = checkpoint_.emplace();
+        at.reader = reader_;
+        at.mcu = mcu_;
+        at.nextRestart = nextRestart_;
+        at.eobRun = eobRun_;
+        for (std::size_t i = 0; i < scanCount_; ++i) {
+            at.dcLevels[i] = scan_[i].dcLevel;
+        }
+        at.trailSize = trail_ != nullptr ? trail_->levels.size() : 0;
+    }
+
+    // Decodes the scan's MCUs from mcu_ on; the position of the marker that follows them, or
+    // nothing (stop_ says where and why).
+    std::optional<std::size_t> continueScan() {
+        for (; mcu_ < mcus_; ++mcu_) {
+            if (resumable_ && !progressive_) {
+                keepScanPoint();
+            }
+            if (restartInterval_ != 0 && mcu_ != 0 && mcu_ % restartInterval_ == 0) {
+                if (!reader_.alignToByte()) {
+                    return fail({reader_.failingByte(), false});
                 }
-                const std::size_t at = reader.pos();
+                const std::size_t at = reader_.pos();
                 if (!fits(bytes_, at, 2)) {
                     return fail({bytes_.size(), true});
                 }
-                if (u8(bytes_, at) != kMarkerStart || u8(bytes_, at + 1) != 0xD0 + nextRestart) {
+                if (u8(bytes_, at) != kMarkerStart || u8(bytes_, at + 1) != 0xD0 + nextRestart_) {
                     return fail({at, false});
                 }
-                nextRestart = (nextRestart + 1) % 8;
-                reader = BitReader(bytes_, at + 2);
+                nextRestart_ = (nextRestart_ + 1) % 8;
+                reader_ = BitReader(bytes_, at + 2);
                 for (std::size_t i = 0; i < scanCount_; ++i) {
                     scan_[i].dcLevel = 0;
                 }
                 eobRun_ = 0;
             }
-            const std::size_t mcuStart = reader.failingByte();
+            const std::size_t mcuStart = reader_.failingByte();
             for (std::size_t i = 0; i < scanCount_; ++i) {
                 ScanComponent& c = scan_[i];
                 const int blocks = scanCount_ == 1 ? 1 : c.frame->h * c.frame->v;
                 for (int b = 0; b < blocks; ++b) {
-                    if (!decodeBlock(reader, c, c.frame->firstBlock + mcu)) {
+                    if (!decodeBlock(reader_, c, c.frame->firstBlock + mcu_)) {
                         return std::nullopt;
                     }
-                    if (trail != nullptr && i == 0 && b == 0) {
-                        trail->levels.push_back(c.dcLevel);
-                        trail->offsets.push_back(mcuStart);
+                    if (trailScan_ && i == 0 && b == 0) {
+                        trail_->levels.push_back(c.dcLevel);
+                        trail_->offsets.push_back(mcuStart);
                     }
                 }
             }
         }
+        BitReader& reader = reader_;
         if (!reader.alignToByte()) {
             return fail({reader.failingByte(), false});
         }
@@ -567,19 +659,62 @@ class JpegDecodeWalk {
     std::uint32_t restartInterval_ = 0;
     bool frameSeen_ = false;
     bool progressive_ = false;
-    std::unique_ptr<CoefficientHistory> history_;
+    // Progressive pictures only, whose walks are never resumed (so copies may share it).
+    std::shared_ptr<CoefficientHistory> history_;
     std::uint32_t eobRun_ = 0;
     int scans_ = 0;
     bool scanReached_ = false;
     Stop stop_;
     JpegDcTrail* trail_ = nullptr;
     bool trailTaken_ = false;
+
+    // The scan being decoded.
+    BitReader reader_;
+    std::uint64_t mcus_ = 0;
+    std::uint64_t mcu_ = 0;
+    int nextRestart_ = 0;
+    bool trailScan_ = false;
+
+    // Where the last MCU that could be taken up again began.
+    bool resumable_ = false;
+    std::optional<ScanPoint> checkpoint_;
+    std::size_t lastSize_ = 0;
 };
 
-}  // namespace
-
 JpegValidation validateJpeg(ByteSpan bytes, JpegDcTrail* trail) {
-    return JpegDecodeWalk(bytes, trail).run();
+    return JpegDecodeWalk().run(bytes, trail);
+}
+
+JpegDecoding::JpegDecoding() : walk_(std::make_unique<JpegDecodeWalk>(true)) {}
+JpegDecoding::~JpegDecoding() = default;
+JpegDecoding::JpegDecoding(JpegDecoding&&) noexcept = default;
+JpegDecoding& JpegDecoding::operator=(JpegDecoding&&) noexcept = default;
+
+// Only a walk that can be taken up again is worth copying; any other decodes from the start.
+JpegDecoding::JpegDecoding(const JpegDecoding& other)
+    : walk_(other.walk_ && other.walk_->resumable() ? std::make_unique<JpegDecodeWalk>(*other.walk_)
+                                                    : std::make_unique<JpegDecodeWalk>(true)) {}
+
+JpegDecoding& JpegDecoding::operator=(const JpegDecoding& other) {
+    if (this != &other) {
+        *this = JpegDecoding(other);
+    }
+    return *this;
+}
+
+JpegValidation JpegDecoding::validate(ByteSpan bytes, JpegDcTrail* trail) {
+    if (!walk_) {
+        walk_ = std::make_unique<JpegDecodeWalk>(true);
+    }
+    if (walk_->canResume(bytes, trail)) {
+        return walk_->resume(bytes, trail);
+    }
+    *walk_ = JpegDecodeWalk(true);
+    return walk_->run(bytes, trail);
+}
+
+std::size_t JpegDecoding::resumesAt() const {
+    return walk_ ? walk_->resumesAt() : 0;
 }
 
 bool continuesAcrossJoin(const JpegDcTrail& trail, std::size_t join) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "carving/picture_validation.h"
@@ -33,6 +34,35 @@ struct JpegDcTrail {
 
 // `trail`, when given, receives the trail of what decoded.
 JpegValidation validateJpeg(ByteSpan bytes, JpegDcTrail* trail = nullptr);
+
+class JpegDecodeWalk;
+
+// A JPEG's decoding that goes on where its bytes ran out. Trying continuations of a broken
+// picture one after another would decode the picture from its start for each; this decodes
+// each only from the last MCU its first bytes reached.
+//
+// `validate` gives what validateJpeg gives for the same bytes and trail. When the bytes begin
+// with the bytes of the call before (and `trail` is that call's trail, or as much of it), the
+// scan is taken up again at the last MCU boundary that call passed; otherwise (no call before,
+// a progressive picture, bytes that ran out outside a scan) it decodes from the start. A copy
+// goes on on its own: one point of the decoding tried with several continuations.
+class JpegDecoding {
+  public:
+    JpegDecoding();
+    ~JpegDecoding();
+    JpegDecoding(const JpegDecoding& other);
+    JpegDecoding& operator=(const JpegDecoding& other);
+    JpegDecoding(JpegDecoding&&) noexcept;
+    JpegDecoding& operator=(JpegDecoding&&) noexcept;
+
+    JpegValidation validate(ByteSpan bytes, JpegDcTrail* trail = nullptr);
+
+    // The byte where the next call resumes decoding (0: it decodes from the start).
+    std::size_t resumesAt() const;
+
+  private:
+    std::unique_ptr<JpegDecodeWalk> walk_;
+};
 
 // Whether the MCUs whose data starts at or after byte `join` continue the rows above them as
 // the picture's rows before the join continue each other. A join into another picture's data

@@ -22,18 +22,33 @@ constexpr std::uint64_t kFirstExtension = 64;
 // The most bytes one code and its extra bits span.
 constexpr std::size_t kCodeBytes = 8;
 
-// What the search needs of a format: its validation (a JPEG's leaves the DC trail the joins
-// are checked against), and which sectors may begin one of its pieces.
+// What the search needs of a format: which sectors may begin one of its pieces.
 struct FormatChecks {
     PictureFormat format = PictureFormat::Jpeg;
-
-    PictureValidation validate(ByteSpan bytes, JpegDcTrail* trail = nullptr) const {
-        return format == PictureFormat::Png ? validatePng(bytes) : validateJpeg(bytes, trail);
-    }
 
     bool mayContinue(ByteSpan sector) const {
         return format == PictureFormat::Png ? mayContinueAny(sector) : mayContinueJpeg(sector);
     }
+};
+
+// The validation of a chain of pieces (a JPEG's leaves the DC trail the joins are checked
+// against). A JPEG's is taken up again where the chain's bytes it was last given ran out, so
+// that each continuation tried is decoded from the break, not from the picture's start; a copy
+// is one such point, tried with several continuations. A PNG is validated whole each time.
+class ChainValidation {
+  public:
+    explicit ChainValidation(PictureFormat format) : format_(format) {}
+
+    PictureValidation validate(ByteSpan bytes, JpegDcTrail& trail) {
+        return format_ == PictureFormat::Png ? validatePng(bytes) : jpeg_.validate(bytes, &trail);
+    }
+
+    // Bytes from the start that the next validation need not decode again.
+    std::size_t resumesAt() const { return format_ == PictureFormat::Png ? 0 : jpeg_.resumesAt(); }
+
+  private:
+    PictureFormat format_;
+    JpegDecoding jpeg_;
 };
 
 struct Piece {
@@ -53,8 +68,9 @@ class ChainSearch {
         bytes_.assign(collected.begin(), collected.end());
         pieces_ = {{firstSector, collected.size() / kSectorSize}};
         bytes_.resize(pieces_[0].sectors * kSectorSize);
-        JpegDcTrail trail;
-        const PictureValidation first = validate(&trail);
+        const ChainValidation fromStart(checks_.format);
+        ChainValidation decoding = fromStart;
+        const PictureValidation first = validate(decoding);
         if (!first.decoded || first.ended || first.valid < kSectorSize) {
             return std::nullopt;
         }
@@ -62,10 +78,10 @@ class ChainSearch {
         // wanders into the pieces of another picture coded with the same tables can meet it
         // by chance when many joins are tried: such a picture is joined from two pieces only.
         // A PNG's chunk CRCs check every piece.
-        maxPieces_ = trail.restartInterval != 0 || checks_.format == PictureFormat::Png
+        maxPieces_ = trail_.restartInterval != 0 || checks_.format == PictureFormat::Png
                          ? limits_.maxPieces
                          : std::min<std::size_t>(2, limits_.maxPieces);
-        const auto length = grow(first, std::move(trail));
+        const auto length = grow(first, decoding, fromStart);
         if (!length) {
             return std::nullopt;
         }
@@ -84,10 +100,12 @@ class ChainSearch {
     }
 
   private:
-    // The chain's bytes validated, counted against the picture's budget.
-    PictureValidation validate(JpegDcTrail* trail = nullptr) {
-        decoded_ += bytes_.size();
-        return checks_.validate(bytes_, trail);
+    // The first `size` bytes of the chain (all of them by default) validated by `decoding`,
+    // what it decodes counted against the picture's budget.
+    PictureValidation validate(ChainValidation& decoding, std::size_t size = SIZE_MAX) {
+        const ByteSpan bytes = ByteSpan(bytes_).first(std::min(size, bytes_.size()));
+        decoded_ += bytes.size() - std::min(bytes.size(), decoding.resumesAt());
+        return decoding.validate(bytes, trail_);
     }
 
     bool spent() const {
@@ -144,14 +162,16 @@ class ChainSearch {
         return true;
     }
 
-    // From the chain as it stands (decoding it gave `v`): the length of the picture when a
-    // chain of further pieces decodes to its end.
-    std::optional<std::size_t> grow(PictureValidation v, JpegDcTrail trail) {
+    // From the chain as it stands (`decoding` validated it, giving `v`; `base` was last given
+    // the chain up to its last piece): the length of the picture when a chain of further pieces
+    // decodes to its end.
+    std::optional<std::size_t> grow(PictureValidation v, ChainValidation& decoding,
+                                    const ChainValidation& base) {
         while (!v.ended && v.valid >= bytes_.size() && extendLastPiece()) {
-            v = validate(&trail);
+            v = validate(decoding);
         }
         if (v.ended) {
-            return joinsContinue(trail) ? std::optional<std::size_t>(v.valid) : std::nullopt;
+            return joinsContinue(trail_) ? std::optional<std::size_t>(v.valid) : std::nullopt;
         }
         if (!v.decoded || pieces_.size() >= maxPieces_) {
             return std::nullopt;
@@ -180,9 +200,9 @@ class ChainSearch {
         // The blocks after the pictures that follow first: the usual gap is one of them, and
         // finding their ends costs little; then every block within reach.
         const Candidates afterPictures = candidatesAfterPictures(search, read_, grid_, limits_);
-        auto length = tryCandidates(at, afterPictures, {});
+        auto length = tryCandidates(at, base, afterPictures, {});
         if (!length && !spent()) {
-            length = tryCandidates(at, continuationCandidates(search, read_, grid_, limits_),
+            length = tryCandidates(at, base, continuationCandidates(search, read_, grid_, limits_),
                                    afterPictures.afterWholePictures);
         }
         if (!length) {
@@ -202,8 +222,9 @@ class ChainSearch {
     };
 
     // Each candidate in turn, at each break from the boundary back to the earliest, but those
-    // tried already.
-    std::optional<std::size_t> tryCandidates(const Break& at, const Candidates& all,
+    // tried already. `base` was last given the chain up to the break's piece.
+    std::optional<std::size_t> tryCandidates(const Break& at, const ChainValidation& base,
+                                             const Candidates& all,
                                              const std::vector<std::uint64_t>& tried) {
         for (std::size_t back = 0; back <= limits_.breakBlocksBack; ++back) {
             const std::uint64_t breakSector = at.boundary - back * grid_.sectors;
@@ -211,6 +232,13 @@ class ChainSearch {
                 break;
             }
             const std::size_t keep = at.lastOffset + (breakSector - at.last.first) * kSectorSize;
+            // The chain up to the break decoded once; each continuation is decoded from there.
+            bytes_ = at.chainBytes;
+            ChainValidation upToBreak = base;
+            const PictureValidation before = validate(upToBreak, keep);
+            if (before.ended || before.valid < keep) {
+                continue;  // it fails before this break: no continuation mends that
+            }
             for (const std::uint64_t candidate : candidatesInOrder(all, breakSector, limits_)) {
                 if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) {
                     continue;
@@ -219,7 +247,7 @@ class ChainSearch {
                     return std::nullopt;
                 }
                 ++tries_;
-                if (auto length = tryJoin(at.chainBytes, keep, breakSector, candidate)) {
+                if (auto length = tryJoin(at.chainBytes, keep, breakSector, candidate, upToBreak)) {
                     return length;
                 }
                 bytes_ = at.chainBytes;
@@ -229,10 +257,11 @@ class ChainSearch {
         return std::nullopt;
     }
 
-    // The chain cut at `breakSector` (its first `keep` bytes) and continued at `candidate`:
-    // followed when it decodes on for the minimum.
+    // The chain cut at `breakSector` (its first `keep` bytes, which `upToBreak` was last
+    // given) and continued at `candidate`: followed when it decodes on for the minimum.
     std::optional<std::size_t> tryJoin(const std::vector<std::byte>& chainBytes, std::size_t keep,
-                                       std::uint64_t breakSector, std::uint64_t candidate) {
+                                       std::uint64_t breakSector, std::uint64_t candidate,
+                                       const ChainValidation& upToBreak) {
         const std::size_t count = static_cast<std::size_t>(sectorsFor(limits_.minJoinBytes) + 1);
         std::uint64_t free = 0;
         while (free < count && !unavailable(candidate + free)) {
@@ -244,15 +273,15 @@ class ChainSearch {
         }
         bytes_.assign(chainBytes.begin(), chainBytes.begin() + static_cast<long>(keep));
         bytes_.insert(bytes_.end(), more.begin(), more.end());
-        JpegDcTrail trail;
-        const PictureValidation v = validate(&trail);
+        ChainValidation decoding = upToBreak;
+        const PictureValidation v = validate(decoding);
         const bool decodesOn = v.valid >= keep + std::min(limits_.minJoinBytes, more.size());
-        if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail, keep)) {
+        if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail_, keep)) {
             return std::nullopt;
         }
         pieces_.back().sectors = breakSector - pieces_.back().first;
         pieces_.push_back({candidate, more.size() / kSectorSize});
-        if (auto length = grow(v, std::move(trail))) {
+        if (auto length = grow(v, decoding, upToBreak)) {
             return length;
         }
         pieces_.pop_back();
@@ -265,6 +294,8 @@ class ChainSearch {
     const ReassemblyLimits& limits_;
     std::function<bool(std::uint64_t)> taken_;
     std::vector<std::byte> bytes_;
+    // The DC trail of the chain's last validation (a JPEG's).
+    JpegDcTrail trail_;
     std::vector<Piece> pieces_;
     std::size_t tries_ = 0;
     std::uint64_t decoded_ = 0;

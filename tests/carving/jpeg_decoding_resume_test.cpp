@@ -1,0 +1,118 @@
+// A JPEG's decoding taken up again where its first bytes ran out must decide exactly as
+// decoding the same bytes from the picture's start: a join is accepted on it.
+#include <gtest/gtest.h>
+
+#include "carving/jpeg_validation.h"
+#include "jpeg_fixture_files.h"
+
+namespace qvx {
+namespace {
+
+using test::Filler;
+using test::jpegFixture;
+
+constexpr std::size_t kSector = 512;
+
+void expectSameTrail(const JpegDcTrail& resumed, const JpegDcTrail& fresh) {
+    EXPECT_EQ(resumed.restartInterval, fresh.restartInterval);
+    EXPECT_EQ(resumed.mcusPerLine, fresh.mcusPerLine);
+    EXPECT_EQ(resumed.levels, fresh.levels);
+    EXPECT_EQ(resumed.offsets, fresh.offsets);
+}
+
+void expectSameValidation(const JpegValidation& resumed, const JpegValidation& fresh) {
+    EXPECT_EQ(resumed.valid, fresh.valid);
+    EXPECT_EQ(resumed.ended, fresh.ended);
+    EXPECT_EQ(resumed.decoded, fresh.decoded);
+}
+
+// The first `cut` bytes of a picture, then either the rest of it or a filler.
+std::vector<std::byte> continued(const std::vector<std::byte>& whole, std::size_t cut,
+                                 std::optional<Filler> filler) {
+    if (!filler) {
+        return whole;
+    }
+    return test::cutAndFilled(whole, cut, *filler);
+}
+
+// What decoding the first `cut` bytes and then `bytes` decides, against decoding `bytes` from
+// the start.
+void expectResumedAsFresh(const std::vector<std::byte>& bytes, std::size_t cut) {
+    JpegDcTrail freshTrail;
+    const JpegValidation fresh = validateJpeg(bytes, &freshTrail);
+    JpegDecoding decoding;
+    JpegDcTrail trail;
+    const JpegValidation first = decoding.validate(ByteSpan(bytes).first(cut), &trail);
+    // A code that spans the cut may fail only with the bytes after it.
+    EXPECT_GE(first.valid, std::min(fresh.valid, cut));
+    JpegDecoding branch = decoding;  // tried with this continuation only
+    const JpegValidation resumed = branch.validate(bytes, &trail);
+    expectSameValidation(resumed, fresh);
+    expectSameTrail(trail, freshTrail);
+}
+
+TEST(JpegDecodingResume, TakenUpAgainItDecidesAsDecodingFromTheStart) {
+    const std::vector<std::optional<Filler>> continuations = {std::nullopt, Filler::Zeros,
+                                                              Filler::Random, Filler::OtherPicture};
+    for (const char* name : {"baseline_420.jpg", "baseline_restart.jpg", "grayscale.jpg",
+                             "restart_444.jpg", "progressive.jpg", "progressive_restart.jpg"}) {
+        const auto whole = jpegFixture(name);
+        // Sector boundaries, and cuts within a sector (the last 512-byte block cut short).
+        for (std::size_t cut = kSector; cut < whole.size(); cut += cut % kSector == 0 ? 333 : 179) {
+            for (const auto& filler : continuations) {
+                SCOPED_TRACE(testing::Message() << name << " cut " << cut << " filler "
+                                                << (filler ? static_cast<int>(*filler) : -1));
+                expectResumedAsFresh(continued(whole, cut, filler), cut);
+                // The filler from the start of the 512-byte block the first bytes end in: a
+                // block of zeros that those bytes showed only in part.
+                const std::size_t block = cut / kSector * kSector;
+                if (filler && block != cut) {
+                    expectResumedAsFresh(continued(whole, block, filler), cut);
+                }
+            }
+        }
+    }
+}
+
+TEST(JpegDecodingResume, SequentialScansAreTakenUpWhereTheyRanOut) {
+    for (const char* name : {"baseline_420.jpg", "baseline_restart.jpg", "restart_444.jpg"}) {
+        SCOPED_TRACE(name);
+        const auto whole = jpegFixture(name);
+        const std::size_t cut = whole.size() / kSector / 2 * kSector;
+        JpegDecoding decoding;
+        EXPECT_EQ(decoding.validate(ByteSpan(whole).first(cut)).valid, cut);
+        // Taken up within the last sector or two before the cut, not from the start.
+        EXPECT_GT(decoding.resumesAt(), cut - 2 * kSector);
+        EXPECT_LE(decoding.resumesAt(), cut);
+        // Run after run, each over more of the picture.
+        const JpegValidation more = decoding.validate(ByteSpan(whole).first(cut + kSector));
+        EXPECT_EQ(more.valid, cut + kSector);
+        const JpegValidation all = decoding.validate(whole);
+        EXPECT_TRUE(all.ended);
+        EXPECT_EQ(all.valid, whole.size());
+    }
+    // A progressive picture's scans refine each other: it is decoded from the start again.
+    const auto progressive = jpegFixture("progressive.jpg");
+    JpegDecoding decoding;
+    (void)decoding.validate(ByteSpan(progressive).first(progressive.size() / 2));
+    EXPECT_EQ(decoding.resumesAt(), 0u);
+}
+
+TEST(JpegDecodingResume, BytesThatDoNotContinueTheLastRunAreDecodedFromTheStart) {
+    const auto whole = jpegFixture("baseline_420.jpg");
+    const std::size_t cut = 8 * kSector;
+    JpegDecoding decoding;
+    (void)decoding.validate(ByteSpan(whole).first(cut));
+    // Shorter bytes than the last run: not a continuation of it.
+    const JpegValidation shorter = decoding.validate(ByteSpan(whole).first(cut - kSector));
+    expectSameValidation(shorter, validateJpeg(ByteSpan(whole).first(cut - kSector)));
+    // A trail asked for now, not before: the trail of the whole picture.
+    (void)decoding.validate(ByteSpan(whole).first(cut));
+    JpegDcTrail trail;
+    JpegDcTrail freshTrail;
+    expectSameValidation(decoding.validate(whole, &trail), validateJpeg(whole, &freshTrail));
+    expectSameTrail(trail, freshTrail);
+}
+
+}  // namespace
+}  // namespace qvx
