@@ -213,9 +213,11 @@ void CRangeSlider::paintThumb(QPainter& painter, const QRect& rect, bool pointsF
 
 void CRangeSlider::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.setBrush(kTrackColor);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The outline as a fill under the track rather than a drawn rectangle: a drawn outline is
+    // one device pixel wide, and at a pixel ratio above 1 the last rows and columns would go
+    // unpainted.
+    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), kTrackColor);
 
     const bool draggingLeft = tracking_ && trackingPart_ == Part::LeftThumb;
     const bool draggingRight = tracking_ && trackingPart_ == Part::RightThumb;

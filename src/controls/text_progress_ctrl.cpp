@@ -187,9 +187,9 @@ void CTextProgressCtrl::paintEvent(QPaintEvent* /*event*/) {
         return;
     }
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The edge as a fill under the inside rather than a drawn outline: an outline is one device
+    // pixel wide, and at a pixel ratio above 1 the last rows and columns would go unpainted.
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
     const QRect inner = rect().adjusted(1, 1, -1, -1);
     if (inner.isEmpty()) {
         return;

@@ -297,6 +297,25 @@ TEST(RangeSlider, InvertedTrackRunsFromHighToLowButReadsBackAsGiven) {
     EXPECT_DOUBLE_EQ(s.slider.right(), 99);
 }
 
+// The slider paints every pixel of itself (nothing is painted behind it), so at a scaled-up
+// desktop's pixel ratio its edges must still cover the last row and column.
+TEST(RangeSlider, CoversEveryPixelAtEveryPixelRatio) {
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+            Slider s(orientation);
+            s.slider.setRange(50, 150);
+            const QImage image = testing::paintWidgetAt(s.slider, ratio);
+            int untouched = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    untouched += image.pixelColor(x, y) == QColor(Qt::magenta) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(untouched, 0) << orientation << " at " << ratio << " x";
+        }
+    }
+}
+
 TEST(RangeSlider, PaintsTrackThumbsBandAndVisualRange) {
     Slider s;
     s.slider.setRange(50, 150);

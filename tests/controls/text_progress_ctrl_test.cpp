@@ -60,6 +60,18 @@ TEST(TextProgressCtrl, PaintsNothingWithoutARange) {
     }
 }
 
+// The bar declares that it paints every pixel of itself (nothing is painted behind it), so at
+// a scaled-up desktop's pixel ratio its edge must still cover the last row and column.
+TEST(TextProgressCtrl, CoversEveryPixelAtEveryPixelRatio) {
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        Bar b;
+        b.bar.setRange(0, 100);
+        b.bar.setPos(30);
+        const QImage image = testing::paintWidgetAt(b.bar, ratio);
+        EXPECT_EQ(countPixels(image, image.rect(), Qt::magenta), 0) << ratio << " x";
+    }
+}
+
 struct ColourCase {
     const char* what;
     Qt::Orientation orientation;

@@ -20,6 +20,15 @@ inline QImage paintWidget(QWidget& widget, QColor fill = Qt::magenta) {
     return image;
 }
 
+// The same at `ratio` device pixels a point, as on a desktop scaled by that much.
+inline QImage paintWidgetAt(QWidget& widget, qreal ratio, QColor fill = Qt::magenta) {
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fill);
+    widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
 // Paints the widget as it appears on screen, background and children included.
 inline QImage grabWidget(QWidget& widget) {
     QImage image(widget.size(), QImage::Format_RGB32);
