@@ -42,9 +42,9 @@ DiskPanel::DiskPanel(QWidget* parent)
     details_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
     details_->setRootIsDecorated(false);
     details_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    details_->setColumnWidth(0, 242);
-    details_->setColumnWidth(1, 243);
     details_->header()->setStretchLastSection(true);
+    // A long device path keeps its file name in view; the whole path is in the row's tooltip.
+    details_->setTextElideMode(Qt::ElideMiddle);
 
     refreshNote_->setWordWrap(true);
     logFolder_->setDialogTitle(QString::fromUtf8(texts::kLogFolderTitle));
@@ -123,9 +123,12 @@ void DiskPanel::showDetails(const DiskDescriptor* disk) {
         return;
     }
     for (const auto& row : detailRows(*disk)) {
-        new QTreeWidgetItem(details_,
-                            {QString::fromStdString(row.label), QString::fromStdString(row.value)});
+        auto* item = new QTreeWidgetItem(
+            details_, {QString::fromStdString(row.label), QString::fromStdString(row.value)});
+        item->setToolTip(1, item->text(1));
     }
+    // The names as wide as they need at the font in use, the values get the rest.
+    details_->resizeColumnToContents(0);
 }
 
 QString DiskPanel::logFolder() const {

@@ -53,16 +53,19 @@ SearchPanel::SearchPanel(QWidget* parent)
     progress_->setRange(0, 100);
     progress_->setMinimumHeight(22);
 
+    // The count per type grows with the types found: it wraps rather than widen the page, and
+    // the other counters stay on its first line.
+    pictures_->setWordWrap(true);
     auto* counters = new QHBoxLayout;
-    counters->addWidget(new QLabel(QString::fromUtf8(texts::kDirectoriesFound) + " :", this));
-    counters->addWidget(directories_);
+    const auto addCounter = [&](const char* caption, QLabel* value, int stretch) {
+        counters->addWidget(new QLabel(QString::fromUtf8(caption) + " :", this), 0, Qt::AlignTop);
+        counters->addWidget(value, stretch, Qt::AlignTop);
+    };
+    addCounter(texts::kDirectoriesFound, directories_, 0);
     counters->addSpacing(24);
-    counters->addWidget(new QLabel(QString::fromUtf8(texts::kBootSectorsFound) + " :", this));
-    counters->addWidget(bootSectors_);
+    addCounter(texts::kBootSectorsFound, bootSectors_, 0);
     counters->addSpacing(24);
-    counters->addWidget(new QLabel(QString::fromUtf8(kPicturesFound) + " :", this));
-    counters->addWidget(pictures_);
-    counters->addStretch(1);
+    addCounter(kPicturesFound, pictures_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,17 +1,23 @@
 // The wizard on a small screen: the page scrolls while the buttons that walk it stay in view;
-// the notices are as wide as their texts need, at the system font and at twice its size.
+// the notices are as wide as their texts need, at the system font and at twice its size, and so
+// are the names of a disk's details.
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include "controls/text_progress_ctrl.h"
 #include "gated_card_search.h"
+#include "wizard/criteria_panel.h"
+#include "wizard/disk_panel.h"
 #include "wizard/notices.h"
 #include "wizard_driver.h"
 
@@ -121,6 +127,138 @@ TEST(WindowLayout, NoticesFitTheirTextsAtEveryFontSize) {
                 EXPECT_GT(notice->width(), systemWidth) << name << ": a larger font widens it";
             }
         }
+    }
+    QApplication::setFont(system);
+}
+
+// Every label and button of the search page shows whole inside the page's visible area: no
+// text pushes the page wider than the window (a scroll bar to read a counter), none is cut.
+void expectSearchPageTextsWhole(CChildDialogExDemoDlg& wizard, const char* when, qreal factor) {
+    QCoreApplication::processEvents();
+    auto* pages = wizard.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_FALSE(pages->horizontalScrollBar()->isVisible())
+        << when << " at " << factor << " x: the page is wider than the window";
+    const QRect visible = placedIn(wizard, *pages->viewport());
+    for (const QWidget* widget : wizard.searchPanel()->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const auto* button = qobject_cast<const QPushButton*>(widget);
+        if ((label == nullptr && button == nullptr) || !widget->isVisible()) {
+            continue;
+        }
+        const QString text = label ? label->text() : button->text();
+        if (text.isEmpty()) {
+            continue;
+        }
+        const std::string shown = text.left(50).toStdString();
+        const QRect placed = placedIn(wizard, *widget);
+        EXPECT_TRUE(visible.contains(placed))
+            << when << " at " << factor << " x: \"" << shown << "\" at " << placed.x() << ","
+            << placed.y() << " " << placed.width() << " x " << placed.height() << " outside "
+            << visible.width() << " x " << visible.height();
+        if (label != nullptr && label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << when << " at " << factor << " x: \"" << shown << "\" loses lines";
+        } else {
+            EXPECT_GE(widget->width(), widget->sizeHint().width())
+                << when << " at " << factor << " x: \"" << shown << "\" is cut";
+        }
+    }
+}
+
+TEST(WindowLayout, SearchPageShowsItsTextsWholeAtEveryFontSize) {
+    const QFont system = QApplication::font();
+    for (const qreal factor : {1.0, 2.0}) {
+        QFont font = system;
+        font.setPointSizeF(system.pointSizeF() * factor);
+        QApplication::setFont(font);
+        test::GatedCardSearch search;
+        CChildDialogExDemoDlg& wizard = *search.wizard;
+        search.startEntireDiskSearch();
+        search.waitForPictures(3);
+        test::processEventsUntil([&] { return search.source->waiting() > 0; });
+        expectSearchPageTextsWhole(wizard, "while searching", factor);
+        const CTextProgressCtrl* bar = wizard.searchPanel()->progressBar();
+        EXPECT_GE(bar->height(), bar->sizeHint().height()) << factor << " x: the bar's text";
+
+        search.source->open();
+        test::processEventsUntil([&] { return !wizard.searchRunning(); });
+        expectSearchPageTextsWhole(wizard, "after the search", factor);
+    }
+    QApplication::setFont(system);
+}
+
+// The guidance line at the bottom gets the lines its text needs on every page of the picture
+// search, the longest (Sectors in Partition) included, at twice the font too.
+TEST(WindowLayout, StatusLineKeepsAllItsLinesAtEveryFontSize) {
+    const QFont system = QApplication::font();
+    for (const qreal factor : {1.0, 2.0}) {
+        QFont font = system;
+        font.setPointSizeF(system.pointSizeF() * factor);
+        QApplication::setFont(font);
+        test::GatedCardSearch search;
+        CChildDialogExDemoDlg& wizard = *search.wizard;
+        const QLabel* status = nullptr;
+        for (const QLabel* label : wizard.findChildren<QLabel*>()) {
+            if (label->text() == wizard.statusLine() && label->wordWrap()) {
+                status = label;
+            }
+        }
+        ASSERT_NE(status, nullptr);
+        const auto expectWhole = [&](const char* page) {
+            QCoreApplication::processEvents();
+            EXPECT_GE(status->contentsRect().height(),
+                      status->heightForWidth(status->width()) - 2 * status->frameWidth())
+                << page << " at " << factor << " x: \"" << status->text().left(50).toStdString()
+                << "\" loses lines";
+        };
+        expectWhole("disk page");
+        ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
+        test::click(wizard.nextButton());
+        CriteriaPanel* criteria = wizard.criteriaPanel();
+        test::click(criteria->entireDiskButton());
+        expectWhole("Entire Disk");
+        test::click(criteria->sectorRangeButton());
+        expectWhole("Sector Range");
+        test::click(criteria->sectorsInPartitionButton());
+        expectWhole("Sectors in Partition");
+        search.source->open();
+    }
+    QApplication::setFont(system);
+}
+
+// The names of a disk's details show whole at any font (their column was a fixed 242 pixels,
+// too narrow at twice the font), and a value too long for its column, such as an image's path,
+// can still be read whole in its tooltip.
+TEST(WindowLayout, DiskDetailsShowTheirNamesWholeAtEveryFontSize) {
+    DiskDescriptor disk;
+    disk.Index = 1;
+    disk.MediaType = kDiskImageMedia;
+    disk.Model = "card.img";
+    disk.DeviceID = "/home/someone/Pictures/recovered cards/2024 holiday/card of the camera.img";
+    disk.PNPDeviceID = disk.DeviceID;
+    const QFont system = QApplication::font();
+    for (const qreal factor : {1.0, 2.0}) {
+        QFont font = system;
+        font.setPointSizeF(system.pointSizeF() * factor);
+        QApplication::setFont(font);
+        DiskPanel panel;
+        panel.resize(860, 520);
+        panel.show();
+        QCoreApplication::processEvents();
+        panel.showDetails(&disk);
+        QTreeWidget* details = panel.detailsList();
+        const int textMargins =
+            2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+        ASSERT_EQ(details->topLevelItemCount(), 14);
+        for (int row = 0; row < details->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = details->topLevelItem(row);
+            EXPECT_LE(details->fontMetrics().horizontalAdvance(item->text(0)) + textMargins,
+                      details->columnWidth(0))
+                << factor << " x: \"" << item->text(0).toStdString() << "\" is cut";
+            EXPECT_EQ(item->toolTip(1), item->text(1));
+        }
+        EXPECT_GT(details->columnWidth(1), details->columnWidth(0)) << "the values get the rest";
     }
     QApplication::setFont(system);
 }
