@@ -1,6 +1,6 @@
-// The wizard on a small screen: the page scrolls while the buttons that walk it stay in view;
-// the notices are as wide as their texts need, at the system font and at twice its size, and so
-// are the names of a disk's details.
+// The wizard on a small screen: the page scrolls while the buttons that walk it stay in view.
+// At the system font and at twice its size every text shows whole: the notices', the search
+// page's, the guidance line's and the names of a disk's details.
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "controls/text_progress_ctrl.h"
 #include "gated_card_search.h"
@@ -74,31 +77,54 @@ TEST(WindowLayout, FitsTheScreenAndKeepsItsButtonsInView) {
     search.source->open();
 }
 
-// Every text of the notice shows whole: a label that does not wrap gets its one line, a label
-// that wraps gets the height its lines need at its width, and all of it lies inside the box.
-void expectTextsFit(QDialog& notice, const char* name, qreal factor) {
-    notice.show();
-    QCoreApplication::processEvents();
-    for (const QLabel* label : notice.findChildren<QLabel*>()) {
-        if (label->isHidden() || label->text().isEmpty()) {
-            continue;
-        }
-        const std::string text = label->text().left(40).toStdString();
-        const QRect placed = placedIn(notice, *label);
-        EXPECT_TRUE(notice.rect().contains(placed))
-            << name << " at " << factor << " x: \"" << text << "\" at " << placed.x() << ","
-            << placed.y() << " " << placed.width() << " x " << placed.height() << " in "
-            << notice.width() << " x " << notice.height();
-        EXPECT_GE(label->width(), label->minimumSizeHint().width())
-            << name << " at " << factor << " x: \"" << text << "\"";
-        if (label->wordWrap()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << name << " at " << factor << " x: \"" << text << "\" loses lines";
-        } else {
-            EXPECT_GE(label->width(), label->sizeHint().width())
-                << name << " at " << factor << " x: \"" << text << "\" is cut";
+// Runs `check` with the application's font at each factor of its size, then puts it back.
+void atFontSizes(std::initializer_list<qreal> factors, const std::function<void(qreal)>& check) {
+    const QFont system = QApplication::font();
+    for (const qreal factor : factors) {
+        QFont font = system;
+        font.setPointSizeF(system.pointSizeF() * factor);
+        QApplication::setFont(font);
+        check(factor);
+    }
+    QApplication::setFont(system);
+}
+
+// A text shows whole where it lies inside `visible` (in `window`'s coordinates) and a label
+// that wraps has the height its lines need at its width, any other label or button its one line.
+void expectWholeText(const QWidget& window, const QRect& visible, const QWidget& widget,
+                     const std::string& where) {
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    const QString text = label ? label->text() : qobject_cast<const QPushButton*>(&widget)->text();
+    const std::string shown = where + ": \"" + text.left(50).toStdString() + "\"";
+    const QRect placed = placedIn(window, widget);
+    EXPECT_TRUE(visible.contains(placed))
+        << shown << " at " << placed.x() << "," << placed.y() << " " << placed.width() << " x "
+        << placed.height() << " outside " << visible.width() << " x " << visible.height();
+    EXPECT_GE(widget.width(), widget.minimumSizeHint().width()) << shown;
+    if (label != nullptr && label->wordWrap()) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << shown << " loses lines";
+    } else {
+        EXPECT_GE(widget.width(), widget.sizeHint().width()) << shown << " is cut";
+    }
+}
+
+// The shown labels and buttons with a text, of `parent` and below.
+std::vector<const QWidget*> shownTexts(const QWidget& parent) {
+    std::vector<const QWidget*> texts;
+    for (const QWidget* widget : parent.findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const auto* button = qobject_cast<const QPushButton*>(widget);
+        const QString text = label ? label->text() : button ? button->text() : QString();
+        if (!text.isEmpty() && widget->isVisible()) {
+            texts.push_back(widget);
         }
     }
+    return texts;
+}
+
+std::string atFactor(const char* what, qreal factor) {
+    return std::string(what) + " at " + std::to_string(factor).substr(0, 4) + " x";
 }
 
 TEST(WindowLayout, NoticesFitTheirTextsAtEveryFontSize) {
@@ -112,90 +138,58 @@ TEST(WindowLayout, NoticesFitTheirTextsAtEveryFontSize) {
          }},
         {"destination", [] { return std::make_unique<CDestinationNotice>(); }},
     };
-    const QFont system = QApplication::font();
     for (const auto& [name, make] : notices) {
         int systemWidth = 0;
-        for (const qreal factor : {1.0, 2.0}) {
-            QFont font = system;
-            font.setPointSizeF(system.pointSizeF() * factor);
-            QApplication::setFont(font);
+        atFontSizes({1.0, 2.0}, [&, name = name, make = make](qreal factor) {
             const std::unique_ptr<QDialog> notice = make();
-            expectTextsFit(*notice, name, factor);
+            notice->show();
+            QCoreApplication::processEvents();
+            for (const QWidget* text : shownTexts(*notice)) {
+                expectWholeText(*notice, notice->rect(), *text, atFactor(name, factor));
+            }
             if (factor == 1.0) {
                 systemWidth = notice->width();
             } else {
                 EXPECT_GT(notice->width(), systemWidth) << name << ": a larger font widens it";
             }
-        }
+        });
     }
-    QApplication::setFont(system);
 }
 
 // Every label and button of the search page shows whole inside the page's visible area: no
 // text pushes the page wider than the window (a scroll bar to read a counter), none is cut.
-void expectSearchPageTextsWhole(CChildDialogExDemoDlg& wizard, const char* when, qreal factor) {
+void expectSearchPageTextsWhole(CChildDialogExDemoDlg& wizard, const std::string& where) {
     QCoreApplication::processEvents();
     auto* pages = wizard.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(pages, nullptr);
     EXPECT_FALSE(pages->horizontalScrollBar()->isVisible())
-        << when << " at " << factor << " x: the page is wider than the window";
-    const QRect visible = placedIn(wizard, *pages->viewport());
-    for (const QWidget* widget : wizard.searchPanel()->findChildren<QWidget*>()) {
-        const auto* label = qobject_cast<const QLabel*>(widget);
-        const auto* button = qobject_cast<const QPushButton*>(widget);
-        if ((label == nullptr && button == nullptr) || !widget->isVisible()) {
-            continue;
-        }
-        const QString text = label ? label->text() : button->text();
-        if (text.isEmpty()) {
-            continue;
-        }
-        const std::string shown = text.left(50).toStdString();
-        const QRect placed = placedIn(wizard, *widget);
-        EXPECT_TRUE(visible.contains(placed))
-            << when << " at " << factor << " x: \"" << shown << "\" at " << placed.x() << ","
-            << placed.y() << " " << placed.width() << " x " << placed.height() << " outside "
-            << visible.width() << " x " << visible.height();
-        if (label != nullptr && label->wordWrap()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << when << " at " << factor << " x: \"" << shown << "\" loses lines";
-        } else {
-            EXPECT_GE(widget->width(), widget->sizeHint().width())
-                << when << " at " << factor << " x: \"" << shown << "\" is cut";
-        }
+        << where << ": the page is wider than the window";
+    for (const QWidget* text : shownTexts(*wizard.searchPanel())) {
+        expectWholeText(wizard, placedIn(wizard, *pages->viewport()), *text, where);
     }
 }
 
 TEST(WindowLayout, SearchPageShowsItsTextsWholeAtEveryFontSize) {
-    const QFont system = QApplication::font();
-    for (const qreal factor : {1.0, 2.0}) {
-        QFont font = system;
-        font.setPointSizeF(system.pointSizeF() * factor);
-        QApplication::setFont(font);
+    atFontSizes({1.0, 2.0}, [](qreal factor) {
         test::GatedCardSearch search;
         CChildDialogExDemoDlg& wizard = *search.wizard;
         search.startEntireDiskSearch();
         search.waitForPictures(3);
         test::processEventsUntil([&] { return search.source->waiting() > 0; });
-        expectSearchPageTextsWhole(wizard, "while searching", factor);
+        expectSearchPageTextsWhole(wizard, atFactor("while searching", factor));
         const CTextProgressCtrl* bar = wizard.searchPanel()->progressBar();
         EXPECT_GE(bar->height(), bar->sizeHint().height()) << factor << " x: the bar's text";
 
         search.source->open();
         test::processEventsUntil([&] { return !wizard.searchRunning(); });
-        expectSearchPageTextsWhole(wizard, "after the search", factor);
-    }
-    QApplication::setFont(system);
+        expectSearchPageTextsWhole(wizard, atFactor("after the search", factor));
+    });
 }
 
 // The guidance line at the bottom gets the lines its text needs on every page of the picture
 // search, the longest (Sectors in Partition) included, at twice the font too.
 TEST(WindowLayout, StatusLineKeepsAllItsLinesAtEveryFontSize) {
-    const QFont system = QApplication::font();
-    for (const qreal factor : {1.0, 2.0}) {
-        QFont font = system;
-        font.setPointSizeF(system.pointSizeF() * factor);
-        QApplication::setFont(font);
+    atFontSizes({1.0, 2.0}, [](qreal factor) {
         test::GatedCardSearch search;
         CChildDialogExDemoDlg& wizard = *search.wizard;
         const QLabel* status = nullptr;
@@ -207,10 +201,7 @@ TEST(WindowLayout, StatusLineKeepsAllItsLinesAtEveryFontSize) {
         ASSERT_NE(status, nullptr);
         const auto expectWhole = [&](const char* page) {
             QCoreApplication::processEvents();
-            EXPECT_GE(status->contentsRect().height(),
-                      status->heightForWidth(status->width()) - 2 * status->frameWidth())
-                << page << " at " << factor << " x: \"" << status->text().left(50).toStdString()
-                << "\" loses lines";
+            expectWholeText(wizard, wizard.rect(), *status, atFactor(page, factor));
         };
         expectWhole("disk page");
         ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
@@ -223,8 +214,7 @@ TEST(WindowLayout, StatusLineKeepsAllItsLinesAtEveryFontSize) {
         test::click(criteria->sectorsInPartitionButton());
         expectWhole("Sectors in Partition");
         search.source->open();
-    }
-    QApplication::setFont(system);
+    });
 }
 
 // The names of a disk's details show whole at any font (their column was a fixed 242 pixels,
@@ -237,11 +227,7 @@ TEST(WindowLayout, DiskDetailsShowTheirNamesWholeAtEveryFontSize) {
     disk.Model = "card.img";
     disk.DeviceID = "/home/someone/Pictures/recovered cards/2024 holiday/card of the camera.img";
     disk.PNPDeviceID = disk.DeviceID;
-    const QFont system = QApplication::font();
-    for (const qreal factor : {1.0, 2.0}) {
-        QFont font = system;
-        font.setPointSizeF(system.pointSizeF() * factor);
-        QApplication::setFont(font);
+    atFontSizes({1.0, 2.0}, [&](qreal factor) {
         DiskPanel panel;
         panel.resize(860, 520);
         panel.show();
@@ -259,8 +245,7 @@ TEST(WindowLayout, DiskDetailsShowTheirNamesWholeAtEveryFontSize) {
             EXPECT_EQ(item->toolTip(1), item->text(1));
         }
         EXPECT_GT(details->columnWidth(1), details->columnWidth(0)) << "the values get the rest";
-    }
-    QApplication::setFont(system);
+    });
 }
 
 }  // namespace
