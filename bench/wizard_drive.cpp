@@ -207,7 +207,10 @@ int drive(const QString& mode, const std::string& image, const QStringList& rest
     setup.images = {image};
     setup.prompts = &prompts;
     CChildDialogExDemoDlg wizard(setup);
-    wizard.resize(900, 680);
+    // Screenshots show the window as it opens (its default size fits a 1024 x 768 screen).
+    if (!mode.endsWith(QLatin1String("screenshots"))) {
+        wizard.resize(900, 680);
+    }
     wizard.show();
     settle();
     if (!chooseImage(wizard, image)) {
