@@ -158,9 +158,52 @@ class BitReader {
     bool stopped() const { return stopped_; }
 
   private:
+    // Reading a byte at a time is what decoding costs most; the bits are taken in as many at
+    // once as the buffer holds wherever that changes nothing: past the stop nothing is read.
     void fillTo(int n) {
-        while (count_ < n && fetch()) {
+        if (count_ < n) {
+            refill();
         }
+    }
+
+    void refill() {
+        while (count_ <= kBufferBits - 8) {
+            const std::size_t take = static_cast<std::size_t>(kBufferBits - count_) / 8;
+            if (!stopped_ && takeClean(take)) {
+                continue;
+            }
+            if (!fetch()) {
+                return;
+            }
+        }
+    }
+
+    // Takes the next `take` bytes in one step when none is 0xFF (a marker or a stuffed zero
+    // byte) and none starts a 512-byte block (which is looked at first): false otherwise.
+    bool takeClean(std::size_t take) {
+        const std::size_t inBlock = pos_ % kBlockSize;
+        if (inBlock == 0 || !fits(bytes_, pos_, 8)) {
+            return false;
+        }
+        take = std::min(take, kBlockSize - inBlock);
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            word = (word << 8) | u8(bytes_, pos_ + i);
+        }
+        const std::uint64_t inverted = ~word;
+        const std::uint64_t zeroBytes =
+            (inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL;
+        const std::uint64_t taken = ~std::uint64_t{0} << (64 - 8 * take);
+        if ((zeroBytes & taken) != 0) {
+            return false;  // a 0xFF byte among them (or, rarely, seemingly: read singly then)
+        }
+        buffer_ = take == 8 ? word : (buffer_ << (8 * take)) | (word >> (64 - 8 * take));
+        for (std::size_t i = 0; i < take; ++i) {
+            fetchedAt_[fetched_++ % fetchedAt_.size()] = pos_ + i;
+        }
+        pos_ += take;
+        count_ += static_cast<int>(8 * take);
+        return true;
     }
 
     bool fetch() {
@@ -209,9 +252,11 @@ class BitReader {
 
     ByteSpan bytes_;
     std::size_t pos_ = 0;
+    static constexpr int kBufferBits = 64;
     std::uint64_t buffer_ = 0;
     int count_ = 0;
-    std::array<std::size_t, 4> fetchedAt_{};
+    // Where each byte in the buffer was read (a stuffed zero byte makes them not adjacent).
+    std::array<std::size_t, kBufferBits / 8> fetchedAt_{};
     std::size_t fetched_ = 0;
     bool stopped_ = false;
     Stop stop_;
