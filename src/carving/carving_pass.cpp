@@ -172,6 +172,12 @@ class Collector {
         onIncomplete_ = std::move(hook);
     }
 
+    // Asked whether a JPEG near a break, `sectors` long from `first` by its segment walk, may
+    // hold another picture's pieces; only then is it decoded. Unset: every one is.
+    void onNearBreak(std::function<bool(std::uint64_t first, std::uint64_t sectors)> hook) {
+        mayHoldPieces_ = std::move(hook);
+    }
+
     std::uint64_t finished() const { return finished_; }
     bool collecting() const { return open_; }
     std::vector<SectorRun> takeRuns() { return std::move(runs_); }
@@ -298,14 +304,19 @@ class Collector {
 
     // Where the picture ends by its structure. A JPEG's scans are decoded as well where the
     // segment walk leaves doubt (no end, several scans, blocks in the scan that entropy-coded
-    // data never holds: zeros, text) or when `decode` asks (a picture near a break), since the
-    // walk takes whatever lies between two pieces for more of the scan. Decoding runs at a
-    // fraction of the reading speed, so an intact picture in one piece is not decoded here.
+    // data never holds: zeros, text) or when `decode` asks (a picture near a break, unless the
+    // reassembly knows every broken picture's pieces and none lies in it), since the walk takes
+    // whatever lies between two pieces for more of the scan. Decoding runs at a fraction of the
+    // reading speed, so an intact picture in one piece is not decoded here.
     PictureExtent measuredExtent(bool decode) const {
         if (format_ != PictureFormat::Jpeg) {
             return pictureExtent(ByteSpan(bytes_));
         }
         const JpegExtent walked = jpegExtent(ByteSpan(bytes_));
+        if (decode && mayHoldPieces_) {
+            decode = mayHoldPieces_(firstSector_,
+                                    (walked.extent.length + kSectorSize - 1) / kSectorSize);
+        }
         if (!walked.doubtful && !decode) {
             return walked.extent;
         }
@@ -366,6 +377,7 @@ class Collector {
     std::int64_t nameCounter_ = 0;
     std::vector<SectorRun> runs_;  // the finished pictures' kept sectors
     std::function<void(FinishedPicture&)> onIncomplete_;
+    std::function<bool(std::uint64_t, std::uint64_t)> mayHoldPieces_;
 
     bool open_ = false;
     const FileType* entry_ = nullptr;
@@ -426,6 +438,9 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
     Collector collector(source, kind, firstItemIndex, sink, hooks.earlier);
     RangeReassembler reassembler(source, range.start, range.end);
     collector.onIncomplete([&](FinishedPicture& picture) { reassembler.reassemble(picture); });
+    collector.onNearBreak([&](std::uint64_t first, std::uint64_t sectors) {
+        return reassembler.mayHoldPieces(first, sectors);
+    });
     const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 

@@ -385,6 +385,9 @@ bool Reassembler::reassemble(FinishedPicture& picture) {
     if (!joined) {
         // Its valid first piece is its own all the same.
         claim(picture.firstSector, picture.length.value_or(0) / kSectorSize);
+        unjoinedReach_ =
+            std::max(unjoinedReach_, picture.firstSector + sectorsFor(picture.collectedBytes()) +
+                                         limits_.searchSectors);
         return false;
     }
     picture.bytes = std::move(joined->bytes);
@@ -392,6 +395,10 @@ bool Reassembler::reassemble(FinishedPicture& picture) {
     picture.pieces = std::move(joined->pieces);
     picture.complete = true;
     return true;
+}
+
+bool Reassembler::mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const {
+    return first < unjoinedReach_ || firstClaimed(first, first + sectors) < first + sectors;
 }
 
 std::optional<JoinedPicture> joinAcrossGaps(ByteSpan collected, std::uint64_t firstSector,

@@ -105,6 +105,13 @@ class Reassembler {
     // and marks it complete. Other pictures are left as they are. True when it joined.
     bool reassemble(FinishedPicture& picture);
 
+    // Whether the `sectors` from `first` (a picture after the broken ones, as far as its
+    // structure goes) may hold a piece of another picture, so that only decoding tells where
+    // it ends: they overlap sectors a joined picture took, or lie within reach of a broken
+    // picture that could not be joined (its pieces may be anywhere there). Elsewhere the
+    // pieces of every broken picture so far are known and none is among them.
+    bool mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const;
+
   private:
     void claim(std::uint64_t first, std::uint64_t count);
     bool claimed(std::uint64_t sector) const;
@@ -116,6 +123,8 @@ class Reassembler {
     ReassemblyLimits limits_;
     std::function<bool(std::uint64_t)> excluded_;
     std::map<std::uint64_t, std::uint64_t> claims_;  // first sector -> end
+    // The end of the reach of the broken pictures that could not be joined.
+    std::uint64_t unjoinedReach_ = 0;
 };
 
 // One picture joined on its own (no claims of others), as a pass over sectors would.

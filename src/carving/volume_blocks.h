@@ -36,6 +36,11 @@ class RangeReassembler {
 
     bool reassemble(FinishedPicture& picture);
 
+    // Reassembler::mayHoldPieces; false while no picture broke.
+    bool mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const {
+        return reassembler_ && reassembler_->mayHoldPieces(first, sectors);
+    }
+
   private:
     SectorSource& source_;
     std::uint64_t start_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "carving/carving_pass.h"
+#include "carving/picture_end.h"
 #include "core/memory_sector_source.h"
 #include "fixtures/faulty_source.h"
 #include "jpeg_fixture_files.h"
@@ -135,6 +136,33 @@ TEST(Reassembly, PictureWithoutItsContinuationStaysIncomplete) {
         EXPECT_GE(picture->length.value_or(0), cut - kSectorSize);
         EXPECT_LE(picture->length.value_or(0), cut + kSectorSize);
     }
+}
+
+// Only decoding tells a picture's first piece followed by another picture's last piece from a
+// whole picture: the segment walk runs on to that piece's end marker. A picture after one that
+// broke is decoded unless every broken picture's pieces are known and none lies in it. Here
+// the broken one before it could not be joined: its pieces may be anywhere near.
+TEST(Reassembly, PictureAfterOneThatCouldNotBeJoinedIsDecoded) {
+    const Bytes unjoined = jpegFixture("baseline_420.jpg");
+    const Bytes a = jpegFixture("baseline_restart.jpg");
+    const Bytes other = jpegFixture("restart_q93.jpg");
+    const Bytes firstPiece = slice(a, 0, 6 * kSectorSize);
+    const Bytes otherEnd = slice(other, 6 * kSectorSize, other.size());
+    Bytes fooling = firstPiece;
+    fooling.insert(fooling.end(), otherEnd.begin(), otherEnd.end());
+    ASSERT_TRUE(walkJpeg(fooling).end.has_value());
+
+    DiskLayout layout;
+    layout.add(Bytes(4 * kSectorSize, std::byte{0}));
+    layout.add(slice(unjoined, 0, 5 * kSectorSize));
+    const std::uint64_t first = layout.add(firstPiece);
+    layout.add(otherEnd);
+    layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+    const auto pictures = carve(layout.bytes(), false);
+    const FinishedPicture* picture = pictureAt(pictures, first);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->complete);
+    EXPECT_LE(picture->length.value_or(0), firstPiece.size() + kSectorSize);
 }
 
 // The limits bound the search: a continuation further away than the gap allows, or than the
