@@ -1,14 +1,18 @@
 #include "wizard/user_prompts.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QMimeDatabase>
+
+#include <utility>
+#include <vector>
 
 #include "wizard/about_box.h"
+#include "wizard/desktop_applications.h"
 #include "wizard/notices.h"
+#include "wizard/open_failed_dialog.h"
 #include "wizard/wizard_texts.h"
 
 namespace qvx {
@@ -49,8 +53,8 @@ void DesktopPrompts::aboutBox(QWidget* parent) {
 QString openFailedText(const QUrl& url) {
     const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
     return QStringLiteral(
-               "No application could be found to open:\n%1\n\nIts path can be copied "
-               "and opened by hand.")
+               "The desktop has no application set up to open:\n%1\n\nIts path can be "
+               "copied and opened by hand.")
         .arg(where);
 }
 
@@ -59,15 +63,16 @@ bool DesktopPrompts::handOver(const QUrl& url) {
 }
 
 void DesktopPrompts::openFailed(const QUrl& url) {
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(texts::kAppTitle), openFailedText(url),
-                    QMessageBox::Close, QApplication::activeWindow());
-    QPushButton* copy = box.addButton(QStringLiteral("&Copy Path"), QMessageBox::ActionRole);
-    box.setDefaultButton(copy);
-    box.exec();
-    if (box.clickedButton() == copy) {
-        QGuiApplication::clipboard()->setText(url.isLocalFile() ? url.toLocalFile()
-                                                                : url.toString());
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    std::vector<DesktopApplication> applications;
+    if (url.isLocalFile()) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+        applications =
+            applicationsFor(QStringList{type.name()} + type.aliases(), desktopDataFolders());
     }
+    OpenFailedDialog(openFailedText(url), path, std::move(applications),
+                     QApplication::activeWindow())
+        .exec();
 }
 
 }  // namespace qvx

@@ -31,7 +31,8 @@ class UserPrompts {
     virtual void aboutBox(QWidget* parent) = 0;
     // Hands a file, folder or web page to the desktop's default application. A desktop without
     // a handler for it answers nothing the user would see (a line on stderr at most): then a
-    // message says it could not be opened, with the path, and offers to copy the path.
+    // message says it could not be opened, with the path, and offers to copy the path and,
+    // for a file, the installed applications that declare its type.
     void open(const QUrl& url) {
         if (!handOver(url)) {
             openFailed(url);
