@@ -16,6 +16,7 @@
 #include "carving/reassembly.h"
 #include "carving/signature_matcher.h"
 #include "carving/volume_blocks.h"
+#include "carving/window_read_ahead.h"
 
 namespace qvx {
 
@@ -434,20 +435,27 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
     observer.onText(TextField::ProgressLabel, sectorsText(range.start, range.end));
     observer.onText(TextField::SearchModeLabel, searchModeText(kind));
 
+    const std::uint64_t sourceSectors = source.sectorCount();
+    // A pass that examines every window reads them ahead, on a thread of its own; its other
+    // reads of the source take turns with that thread's. A pass that reads only some windows
+    // (chosen as it goes) reads each when it comes to it.
+    std::optional<WindowReadAhead> ahead;
+    if (!hooks.mustRead && range.start < range.end) {
+        ahead.emplace(source, range.start,
+                      sourceSectors != 0 ? std::min(range.end, sourceSectors) : range.end,
+                      kCarvingWindowSectors);
+    }
+    SectorSource& reads = ahead ? ahead->source() : source;
     const SignatureMatcher matcher(table);
-    Collector collector(source, kind, firstItemIndex, sink, hooks.earlier);
-    RangeReassembler reassembler(source, range.start, range.end);
+    Collector collector(reads, kind, firstItemIndex, sink, hooks.earlier);
+    RangeReassembler reassembler(reads, range.start, range.end);
     collector.onIncomplete([&](FinishedPicture& picture) { reassembler.reassemble(picture); });
     collector.onNearBreak([&](std::uint64_t first, std::uint64_t sectors) {
         return reassembler.mayHoldPieces(first, sectors);
     });
-    const std::uint64_t sourceSectors = source.sectorCount();
     PassResult result;
 
-    // One window is read at a time, on this thread: the source is held open for the search,
-    // so the kernel's own read-ahead keeps the device busy while a window is examined, and a
-    // pass that stops never asks for a window it will not examine.
-    std::vector<std::byte> buffer(kWindowBytes);
+    std::vector<std::byte> buffer;  // the windows read on this thread
     std::optional<Window> window;
     if (range.start < range.end) {
         window = windowAt(range.start, range, sourceSectors);
@@ -461,18 +469,30 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
         if (window->sectors == 0) {
             break;
         }
-        if (!hooks.mustRead || hooks.mustRead(window->first, collector.collecting())) {
-            const std::span<std::byte> bytes(buffer.data(), window->sectors * kSectorSize);
-            readRun(source, window->first, static_cast<std::uint32_t>(window->sectors), bytes,
+        std::optional<ByteSpan> bytes;
+        if (ahead) {
+            std::optional<WindowReadAhead::Window> read = ahead->next();
+            if (!read) {
+                break;
+            }
+            result.unreadable.merge(read->unreadable);
+            bytes = read->bytes;
+        } else if (hooks.mustRead(window->first, collector.collecting())) {
+            buffer.resize(kWindowBytes);
+            const std::span<std::byte> into(buffer.data(), window->sectors * kSectorSize);
+            readRun(source, window->first, static_cast<std::uint32_t>(window->sectors), into,
                     result.unreadable);
+            bytes = into;
+        }
+        if (bytes) {
             // A device that stopped answering has nothing more to give: the pictures found
             // so far are finished with what they hold, as at the range's end.
             if (result.unreadable.stoppedAnsweringAt()) {
                 break;
             }
-            collector.examine(bytes, window->first, matcher);
+            collector.examine(*bytes, window->first, matcher);
             if (hooks.onWindow) {
-                hooks.onWindow(bytes, window->first);
+                hooks.onWindow(*bytes, window->first);
             }
         }
         // The share of the chosen range examined so far: a range near the end of a disk starts

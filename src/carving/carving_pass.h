@@ -1,14 +1,15 @@
 // The picture search: carving pictures out of raw sectors by their signatures alone.
 //
-// A pass reads the range window by window (1024 sectors, one request each) and tests the
-// first bytes of every sector against a signature table (first matching entry wins). A
-// matching sector starts a picture; the sectors after it are collected until the next
-// matching sector (which finishes the picture and starts the next) or until the collected
-// bytes first reach a multiple of 512 at or above the entry's maximum size (the picture is
-// finished; the sector that did not fit starts nothing and belongs to no picture). The
-// collection carries over from one window to the next. A picture still open when the range
-// ends is finished with what it holds, like one cut at its maximum size: its sectors were all
-// read, and dropping it would lose the last picture of every disk.
+// A pass reads the range window by window (1024 sectors, one request each, read on a thread of
+// its own one window ahead of the examination) and tests the first bytes of every sector
+// against a signature table (first matching entry wins). A matching sector starts a picture;
+// the sectors after it are collected until the next matching sector (which finishes the
+// picture and starts the next) or until the collected bytes first reach a multiple of 512 at
+// or above the entry's maximum size (the picture is finished; the sector that did not fit
+// starts nothing and belongs to no picture). The collection carries over from one window to
+// the next. A picture still open when the range ends is finished with what it holds, like one
+// cut at its maximum size: its sectors were all read, and dropping it would lose the last
+// picture of every disk.
 //
 // What a signature alone would get wrong, the picture's own structure settles:
 // - a match counts only when the header behind it is sane for its format (a loose "BM" or
@@ -68,8 +69,8 @@ struct PassResult : StepOutcome {
 // the counters DirectoriesFound and BootSectorsFound as "0", ProgressLabel "Sectors  <n> of
 // <end>" before each window, SearchModeLabel (which procedure runs), and after each window the
 // percentage cur * 100 / end (at most 100) with the bar text "Completed ". `stop` is checked
-// before each window: a stop ends the pass within one window and keeps every picture finished
-// so far (the open one is dropped). `earlier` are the pictures of an earlier pass over the
+// before each window: a stop ends the pass within one window (the one read ahead is not
+// examined) and keeps every picture finished so far (the open one is dropped). `earlier` are the pictures of an earlier pass over the
 // same range (PassResult::pictures): no picture starts inside one of them, and a match where
 // one of them starts only finishes the picture being collected.
 PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,

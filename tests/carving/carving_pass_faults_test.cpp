@@ -1,6 +1,8 @@
 // The picture search on media that fail: bad sectors, short reads, a stalled read with a stop
 // during it, and a card pulled out mid-search.
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -48,8 +50,29 @@ struct Search {
     std::vector<FinishedPicture> pictures;
 };
 
-Search searchBothPasses(SectorSource& source, std::stop_token stop = {}) {
-    RecordingSink sink;
+// Records the pictures and lets another thread wait for the first of them.
+class AwaitedSink final : public PictureSink {
+  public:
+    void AddThumbnail(FinishedPicture picture) override {
+        {
+            const std::lock_guard lock(mutex_);
+            pictures.push_back(std::move(picture));
+        }
+        changed_.notify_all();
+    }
+    void waitForFirst() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !pictures.empty(); });
+    }
+    std::vector<FinishedPicture> pictures;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+template <typename Sink = RecordingSink>
+Search searchBothPasses(SectorSource& source, std::stop_token stop = {}, Sink&& sink = Sink{}) {
     Search search;
     search.result = runPictureSearch(source, {0, kDiskSectors}, kGeneral, &kThorough, sink,
                                      silentObserver(), stop);
@@ -129,15 +152,19 @@ TEST(CarvingPassFaults, ShortReadsLoseNothing) {
 }
 
 // A stop that comes while a read hangs ends the search when the read returns; the pictures
-// finished before stay, and the Thorough pass does not start.
+// finished before stay, and the Thorough pass does not start. The windows read before the
+// stalled one are examined while it hangs.
 TEST(CarvingPassFaults, AStopDuringAStalledReadEndsTheSearch) {
     MemorySectorSource disk(sampleDisk());
     FaultySource faulty(disk);
     faulty.stallAt(2048, std::chrono::minutes(10));
     std::stop_source stop;
     Search search;
-    std::thread searching([&] { search = searchBothPasses(faulty, stop.get_token()); });
+    AwaitedSink sink;
+    std::thread searching(
+        [&] { search = searchBothPasses<AwaitedSink&>(faulty, stop.get_token(), sink); });
     faulty.waitForStall();
+    sink.waitForFirst();
     stop.request_stop();
     faulty.endStall();
     searching.join();

@@ -302,10 +302,13 @@ TEST(CarvingPass, AStopEndsThePassWithinOneWindowAndKeepsWhatWasFound) {
     const auto disk = markedDisk(5000, {{10, A}, {20, A}, {30, A}, {1500, A}, {2500, A}});
     MemorySectorSource source(disk);
     StoppingSink sink;
+    RecordingObserver observer;
     const auto result = runPictureSearch(source, {0, 5000}, tableOf(entry(".a", "1000000", "AA")),
-                                         nullptr, sink, silentObserver(), sink.stop.get_token());
+                                         nullptr, sink, observer, sink.stop.get_token());
     EXPECT_TRUE(result.general.stopped);
-    EXPECT_EQ(source.runsRead(), 1u);
+    // Only the first window was examined (windows read ahead of it are not).
+    const std::vector<std::pair<int, std::string>> progress = {{20, "Completed "}};
+    EXPECT_EQ(observer.progress, progress);
     // The window in which the stop came is finished; the picture still open is dropped.
     expectPictures(sink.pictures, {{10, 10, "VOKA00001.a"}, {20, 10, "VOKA00002.a"}}, disk, 0,
                    "stopped");
