@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -512,19 +513,19 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
     return result;
 }
 
-// The windows of a range in which a table has a match that opens a picture, noted while
-// another pass reads them, so that a following pass with that table reads only these windows
-// and those its pictures run through: one read of the disk serves both passes. A table with an
-// empty signature matches everywhere; then every window is noted.
-class WindowsWithMatches {
+// The sectors of a range where a table has a match that opens a picture, noted while another
+// pass reads them, so that a following pass with that table reads only the windows where one of
+// them lies outside the earlier pass's pictures (a match at or inside one of those opens
+// nothing), and those its own pictures run through: one read of the disk serves both passes.
+// A table with an empty signature matches everywhere; then every window is read.
+class SectorsWithMatches {
   public:
-    WindowsWithMatches(const SignatureTable& table, SectorRange range)
+    explicit SectorsWithMatches(const SignatureTable& table)
         : matcher_(table),
-          range_(range),
           everywhere_(std::any_of(table.begin(), table.end(),
-                                  [](const FileType& entry) { return entry.signature.empty(); })),
-          marked_((range.end - range.start + kCarvingWindowSectors - 1) / kCarvingWindowSectors) {}
+                                  [](const FileType& entry) { return entry.signature.empty(); })) {}
 
+    // Windows come in ascending order.
     void note(ByteSpan window, std::uint64_t firstSector) {
         const std::size_t sectors = window.size() / kSectorSize;
         for (std::size_t j = 0; j < sectors && !everywhere_; ++j) {
@@ -533,25 +534,35 @@ class WindowsWithMatches {
                 return openedFormat(sector, candidate).has_value();
             });
             if (entry != nullptr) {
-                marked_[index(firstSector)] = true;
-                return;
+                sectors_.push_back(firstSector + j);
             }
         }
     }
 
-    bool holdsMatch(std::uint64_t windowFirst) const {
-        return everywhere_ || marked_[index(windowFirst)];
+    // Whether a match lies in sectors [first, end) outside the `earlier` pictures (ascending,
+    // not overlapping).
+    bool holdsMatchOutside(std::uint64_t first, std::uint64_t end,
+                           const std::vector<SectorRun>& earlier) const {
+        if (everywhere_) {
+            return true;
+        }
+        for (auto at = std::lower_bound(sectors_.begin(), sectors_.end(), first);
+             at != sectors_.end() && *at < end; ++at) {
+            // The last picture starting at or before the match.
+            const auto after = std::upper_bound(
+                earlier.begin(), earlier.end(), *at,
+                [](std::uint64_t sector, const SectorRun& run) { return sector < run.first; });
+            if (after == earlier.begin() || std::prev(after)->end() <= *at) {
+                return true;
+            }
+        }
+        return false;
     }
 
   private:
-    std::size_t index(std::uint64_t windowFirst) const {
-        return static_cast<std::size_t>((windowFirst - range_.start) / kCarvingWindowSectors);
-    }
-
     SignatureMatcher matcher_;
-    SectorRange range_;
     bool everywhere_;
-    std::vector<bool> marked_;
+    std::vector<std::uint64_t> sectors_;
 };
 
 }  // namespace
@@ -574,10 +585,11 @@ SearchResult runPictureSearch(SectorSource& source, SectorRange range,
             runCarvingPass(source, range, general, PassKind::General, 0, sink, observer, stop);
         return result;
     }
-    // While the General pass reads the range, the windows where the Thorough table matches are
-    // noted; the Thorough pass then reads only those and the ones its pictures run through (the
-    // page cache usually still holds them). Its texts, names and items are as if it read all.
-    WindowsWithMatches matches(*thorough, range);
+    // While the General pass reads the range, the sectors where the Thorough table matches are
+    // noted; the Thorough pass then reads only the windows where one lies outside the General
+    // pass's pictures and the ones its own pictures run through (the page cache usually still
+    // holds them). Its texts, names and items are as if it read all.
+    SectorsWithMatches matches(*thorough);
     result.general = runPass(
         source, range, general, PassKind::General, 0, sink, observer, stop,
         {.earlier = nullptr,
@@ -589,7 +601,10 @@ SearchResult runPictureSearch(SectorSource& source, SectorRange range,
                                   {.earlier = &result.general.pictures,
                                    .onWindow = {},
                                    .mustRead = [&](std::uint64_t first, bool collecting) {
-                                       return collecting || matches.holdsMatch(first);
+                                       return collecting ||
+                                              matches.holdsMatchOutside(
+                                                  first, first + kCarvingWindowSectors,
+                                                  result.general.pictures);
                                    }});
     }
     return result;

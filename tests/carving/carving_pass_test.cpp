@@ -399,9 +399,9 @@ TEST(CarvingPass, TheSearchHoldsItsSourceFromItsFirstReadToItsLast) {
     RecordingSink sink;
     const auto table = tableOf(entry(".a", "1000000", "AA"));
     runPictureSearch(source, {0, 3000}, table, &table, sink, silentObserver());
-    // Three windows for the General pass; the Thorough pass reads again only the window where
-    // its table matches (the General pass's picture, which it does not find again).
-    EXPECT_EQ(source.reads, 4);
+    // Three windows for the General pass; the Thorough pass's table matches only where the
+    // General pass's picture starts, which it does not find again: it reads nothing.
+    EXPECT_EQ(source.reads, 3);
     EXPECT_EQ(source.readsWhileHeld, source.reads);
     EXPECT_EQ(source.holds, 1);
     EXPECT_EQ(source.held, 0) << "still held after the search";
@@ -417,9 +417,10 @@ TEST(CarvingPass, OneReadOfTheDiskServesBothPasses) {
     RecordingSink together;
     const auto result =
         runPictureSearch(source, {0, 12000}, general, &thorough, together, silentObserver());
-    // 12 windows once; then window 0 (where the General picture starts), 2 and 3 (the picture
-    // at 3000 runs to 3500), 8 and 9 (the one at 9000 runs 1172 sectors), 11.
-    EXPECT_EQ(source.runsRead(), 12u + 6u);
+    // 12 windows once; then 2 and 3 (the picture at 3000 runs to 3500), 8 and 9 (the one at
+    // 9000 runs 1172 sectors), 11. Not window 0: its match is where the General pass's picture
+    // starts, which the Thorough pass does not find again.
+    EXPECT_EQ(source.runsRead(), 12u + 5u);
 
     MemorySectorSource again(disk);
     RecordingSink apart;
