@@ -596,16 +596,16 @@ SearchResult runPictureSearch(SectorSource& source, SectorRange range,
          .onWindow = [&](ByteSpan window, std::uint64_t first) { matches.note(window, first); },
          .mustRead = {}});
     if (!result.general.stopped && !result.general.unreadable.stoppedAnsweringAt()) {
-        result.thorough = runPass(source, range, *thorough, PassKind::Thorough,
-                                  result.general.nextItemIndex, sink, observer, stop,
-                                  {.earlier = &result.general.pictures,
-                                   .onWindow = {},
-                                   .mustRead = [&](std::uint64_t first, bool collecting) {
-                                       return collecting ||
-                                              matches.holdsMatchOutside(
-                                                  first, first + kCarvingWindowSectors,
-                                                  result.general.pictures);
-                                   }});
+        result.thorough =
+            runPass(source, range, *thorough, PassKind::Thorough, result.general.nextItemIndex,
+                    sink, observer, stop,
+                    {.earlier = &result.general.pictures,
+                     .onWindow = {},
+                     .mustRead = [&](std::uint64_t first, bool collecting) {
+                         return collecting ||
+                                matches.holdsMatchOutside(first, first + kCarvingWindowSectors,
+                                                          result.general.pictures);
+                     }});
     }
     return result;
 }

@@ -70,9 +70,9 @@ struct PassResult : StepOutcome {
 // <end>" before each window, SearchModeLabel (which procedure runs), and after each window the
 // percentage cur * 100 / end (at most 100) with the bar text "Completed ". `stop` is checked
 // before each window: a stop ends the pass within one window (the one read ahead is not
-// examined) and keeps every picture finished so far (the open one is dropped). `earlier` are the pictures of an earlier pass over the
-// same range (PassResult::pictures): no picture starts inside one of them, and a match where
-// one of them starts only finishes the picture being collected.
+// examined) and keeps every picture finished so far (the open one is dropped). `earlier` are the
+// pictures of an earlier pass over the same range (PassResult::pictures): no picture starts inside
+// one of them, and a match where one of them starts only finishes the picture being collected.
 PassResult runCarvingPass(SectorSource& source, SectorRange range, const SignatureTable& table,
                           PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
                           EngineObserver& observer, std::stop_token stop = {},

@@ -53,9 +53,8 @@ WindowReadAhead::WindowReadAhead(SectorSource& source, std::uint64_t first, std:
       end_(std::max(first, end)),
       windowSectors_(std::max<std::uint32_t>(windowSectors, 1)),
       // A short range needs no more slots than it has windows.
-      ring_(static_cast<std::size_t>(
-          std::clamp<std::uint64_t>((end_ - first + windowSectors_ - 1) / windowSectors_, 1,
-                                    kRingSlots))),
+      ring_(static_cast<std::size_t>(std::clamp<std::uint64_t>(
+          (end_ - first + windowSectors_ - 1) / windowSectors_, 1, kRingSlots))),
       batch_(std::max<std::size_t>(ring_.size() / 2, 1)),
       readUpTo_(first),
       thread_([this] { run(); }) {}
@@ -124,8 +123,8 @@ void WindowReadAhead::run() {
         }
         Slot& slot = ring_[(head_ + ready_) % ring_.size()];
         const std::uint64_t first = readUpTo_;
-        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            windowSectors_, end_ - first));
+        const auto count =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(windowSectors_, end_ - first));
         readUpTo_ += count;
         lock.unlock();
 

@@ -6,10 +6,10 @@
 // The windows are read in order into a ring of buffers, each with one request. The two threads
 // wake each other only when half the ring is ready (or free), not at every window, so that the
 // hand-over costs little beside the reading itself; when reading is slow (a failing disk) the
-// examination does not wait for half the ring but takes each window as it comes. The window handed out by next() stays valid
-// until the following next(). The pass's own reads of the source (a picture's sectors read
-// again, the reassembly's) go through source(), which takes turns with the reading thread, so
-// no source is read from two threads at once on the pass's account.
+// examination does not wait for half the ring but takes each window as it comes. The window handed
+// out by next() stays valid until the following next(). The pass's own reads of the source (a
+// picture's sectors read again, the reassembly's) go through source(), which takes turns with the
+// reading thread, so no source is read from two threads at once on the pass's account.
 #pragma once
 
 #include <condition_variable>
@@ -89,10 +89,10 @@ class WindowReadAhead {
     std::mutex mutex_;
     std::condition_variable readyChanged_;  // the examining thread waits on it
     std::condition_variable freeChanged_;   // the reading thread waits on it
-    std::size_t head_ = 0;     // the slot next() hands out next
-    std::size_t ready_ = 0;    // slots read and not yet handed out, from head_ on
-    bool handedOut_ = false;   // the slot before head_ is still being examined
-    std::uint64_t readUpTo_;   // the first sector not yet read (nor being read)
+    std::size_t head_ = 0;                  // the slot next() hands out next
+    std::size_t ready_ = 0;                 // slots read and not yet handed out, from head_ on
+    bool handedOut_ = false;                // the slot before head_ is still being examined
+    std::uint64_t readUpTo_;                // the first sector not yet read (nor being read)
     bool readerDone_ = false;  // the reader read its last window, or stopped after a failure
     bool ending_ = false;
     std::size_t examinerNeeds_ = 0;  // ready slots the examining thread waits for (0: none)

@@ -102,6 +102,7 @@ void runCarve(const CarveOptions& options) {
     outputOptions.json = options.json;
     if (!options.saveFolder.empty()) {
         outputOptions.saveFolder = prepareFolder(options.source, options.saveFolder);
+        outputOptions.source = &device;
     }
     if (!options.thumbnailFolder.empty()) {
         outputOptions.thumbnailFolder = prepareFolder(options.source, options.thumbnailFolder);
@@ -135,6 +136,8 @@ void runCarve(const CarveOptions& options) {
         pipelineOptions.prepare = [&](const ThumbnailedPicture& item) {
             stopOnFailure([&] { output.save(item); });
         };
+        // A picture the pass kept no bytes of is saved a piece at a time from the source.
+        pipelineOptions.prepareNeedsBytes = false;
     }
     ThumbnailPipeline pipeline(
         [&](ThumbnailedPicture item) { stopOnFailure([&] { output.deliver(std::move(item)); }); },

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <nlohmann/json.hpp>
 
+#include "carving/picture_saving.h"
 #include "cli/commands.h"
 
 namespace qvx::cli {
@@ -128,12 +129,9 @@ void CarveOutput::save(const ThumbnailedPicture& item) {
         return;
     }
     const FinishedPicture& picture = item.picture;
-    if (picture.bytes.size() < item.pictureBytes) {
-        throw CommandFailed(fmt::format("the bytes of {} could not be read", picture.name));
-    }
     // Written whole or not at all: a picture cut short never appears under its name.
-    SavedFile saved = orFail(options_.saveFolder->writeFile(
-        picture.name, ByteSpan(picture.bytes.data(), item.pictureBytes)));
+    SavedFile saved =
+        orFail(savePicture(*options_.saveFolder, picture, item.pictureBytes, options_.source));
     const std::lock_guard lock(savedNamesMutex_);
     savedNames_[picture.itemIndex] = std::move(saved.name);
 }

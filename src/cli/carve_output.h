@@ -25,6 +25,9 @@ struct CarveOutputOptions {
     std::optional<OutputFolder> saveFolder;
     std::optional<OutputFolder> thumbnailFolder;
     bool json = false;
+    // Where the pictures whose bytes the search did not keep are read back from for saving
+    // (it must take reads from several threads at once); null: every picture brings its bytes.
+    SectorSource* source = nullptr;
 };
 
 class CarveOutput {

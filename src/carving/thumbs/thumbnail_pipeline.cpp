@@ -137,7 +137,7 @@ bool ThumbnailPipeline::needsBytes() const {
 }
 
 void ThumbnailPipeline::readBytes(FinishedPicture& picture, std::size_t length) const {
-    const bool needed = options_.makeThumbnails || options_.prepare;
+    const bool needed = options_.makeThumbnails || (options_.prepare && options_.prepareNeedsBytes);
     if (options_.source == nullptr || !needed || !picture.bytes.empty() || length == 0) {
         return;
     }

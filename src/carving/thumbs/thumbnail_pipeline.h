@@ -63,6 +63,9 @@ class ThumbnailPipeline final : public PictureSink {
         // need not wait for the pictures before it (saving each to a file of its own). An
         // exception it throws counts as a throw of that picture's delivery.
         Preparation prepare;
+        // False when the preparation reads a picture's bytes from the source itself where the
+        // pass kept none (saving a piece at a time): they are then read for the thumbnail only.
+        bool prepareNeedsBytes = true;
         // The searched source, when the pass need keep no picture's bytes (needsBytes() says
         // no): the pool reads them from it (from the page cache, just read by the pass) where
         // the thumbnail or the preparation needs them. It must take reads from several threads
