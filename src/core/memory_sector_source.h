@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -49,7 +50,7 @@ class MemorySectorSource final : public SectorSource {
 
     std::uint64_t sectorCount() const override { return bytes_.size() / kSectorSize; }
     // How many runs were asked for: lets tests check that bulk reads are one request.
-    std::size_t runsRead() const { return runsRead_; }
+    std::size_t runsRead() const { return runsRead_.load(); }
     std::vector<std::byte>& bytes() { return bytes_; }
 
   private:
@@ -64,7 +65,7 @@ class MemorySectorSource final : public SectorSource {
 
     std::vector<std::byte> bytes_;
     std::set<std::uint64_t> unreadable_;
-    std::size_t runsRead_ = 0;
+    std::atomic<std::size_t> runsRead_{0};  // reads may come from several threads
 };
 
 }  // namespace qvx

@@ -40,11 +40,18 @@ class Disk32Library {
     // kReadDisk32NotFound as the message; a later call tries again.
     Result<ReadDisk32Function> function();
 
+    // The library was written for one caller at a time: readers on several threads call its
+    // function only while holding the turn this gives.
+    [[nodiscard]] std::unique_lock<std::mutex> takeTurn() {
+        return std::unique_lock<std::mutex>(callMutex_);
+    }
+
   private:
     std::vector<std::string> candidates_;
     std::mutex loadMutex_;
     void* handle_ = nullptr;  // guarded by loadMutex_
     std::atomic<ReadDisk32Function> function_{nullptr};
+    std::mutex callMutex_;
 };
 
 }  // namespace qvx

@@ -128,11 +128,14 @@ std::int32_t SectorReader::readThroughLibrary(const std::string& deviceName, std
         return 0;
     }
     const auto low32 = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
+    auto turn = context_.disk32().takeTurn();
     const std::int32_t result = (*readDisk32)(*drive, 0, 0, 1, count, buffer, low32(lba), 1);
     if (result != 0) {
         return result;
     }
+    turn.unlock();
     context_.unreadablePartitionTableNotice(UnreadableRun{deviceName, lba, count});
+    turn.lock();
     for (std::uint64_t i = 0; i < count; ++i) {
         if ((*readDisk32)(*drive, 0, 0, 1, 1, buffer + i * kSectorSize, low32(lba + i), 1) == 0) {
             zeroSectors(buffer + i * kSectorSize, 1);

@@ -42,6 +42,10 @@ class SectorReader {
     //
     // When `unreadable` is given, the sectors that read as zeros because they could not be
     // read are noted in it.
+    //
+    // Any number of calls may run at once, from any threads: the device road reads by offset
+    // (no file position is shared between reads), and the legacy road's calls into the
+    // library take turns.
     std::int32_t ReadSectors(const std::string& deviceName, std::uint64_t lba, std::uint32_t count,
                              std::byte* buffer, UnreadableSectors* unreadable = nullptr) const;
 

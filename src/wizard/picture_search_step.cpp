@@ -34,6 +34,9 @@ StepWorker::Step<ThumbnailItem, SearchEnd> pictureSearchStep(SearchRequest reque
             ThumbnailPipeline::Options options;
             options.workers = request.decodeThreads;
             options.findEnds = true;
+            // The pass keeps no picture's bytes: the pool reads what it decodes from the source
+            // (from the page cache, just read by the pass).
+            options.source = request.source.get();
             ThumbnailPipeline pipeline(
                 [&](ThumbnailedPicture found) { reports.found(galleryItem(std::move(found))); },
                 options);

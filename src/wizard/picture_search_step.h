@@ -16,7 +16,9 @@
 namespace qvx {
 
 struct SearchRequest {
-    std::shared_ptr<SectorSource> source;  // the chosen disk, read through the sector reader
+    // The chosen disk, read through the sector reader; it must take reads from several threads
+    // at once (the search's and its decoders').
+    std::shared_ptr<SectorSource> source;
     SectorRange range;
     // The search's own tables: a stopped search may outlive the window's next loading.
     std::shared_ptr<const SignatureTable> general;

@@ -2,8 +2,10 @@
 // library built beside these tests records every call.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@ class RecordingLibrary {
         failSector = symbol<FakeDisk32FailSectorFunction>("fakeDisk32FailSector");
         callCount = symbol<FakeDisk32CallCountFunction>("fakeDisk32CallCount");
         call = symbol<FakeDisk32CallFunction>("fakeDisk32Call");
+        mostCallsAtOnce = symbol<FakeDisk32MostCallsAtOnceFunction>("fakeDisk32MostCallsAtOnce");
         reset_();
     }
     ~RecordingLibrary() { ::dlclose(handle_); }
@@ -40,6 +43,7 @@ class RecordingLibrary {
     FakeDisk32FailSectorFunction failSector;
     FakeDisk32CallCountFunction callCount;
     FakeDisk32CallFunction call;
+    FakeDisk32MostCallsAtOnceFunction mostCallsAtOnce;
 
   private:
     template <typename Function>
@@ -146,6 +150,34 @@ TEST(SectorReaderLegacyRoad, ARunWithAnUnreadableSectorIsReReadSectorBySector) {
     EXPECT_EQ(
         std::vector<std::byte>(buffer.begin() + 2 * kSectorSize, buffer.begin() + 3 * kSectorSize),
         std::vector<std::byte>(kSectorSize));
+}
+
+// A search reads from several threads at once (its windows ahead, its decoders); the
+// library, written for one caller at a time, is called by one of them at a time.
+TEST(SectorReaderLegacyRoad, ReadsFromSeveralThreadsTakeTurnsInTheLibrary) {
+    RecordingLibrary recording;
+    recording.failSector(3);  // the sector-by-sector pass takes its turns too
+    LegacyRoad road;
+    std::atomic<int> notices{0};
+    road.context.unreadablePartitionTableNotice.set([&](const UnreadableRun&) { ++notices; });
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<std::byte> buffer(4 * kSectorSize);
+            for (std::uint32_t i = 0; i < 25; ++i) {
+                const std::uint32_t lba = i % 2 == 0 ? 2 : 100 + static_cast<std::uint32_t>(t);
+                road.reader.ReadSectors("/dev/disk1", lba, 4, buffer.data());
+                wrong += lbaWritten(buffer, 3) == lba + 3 ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(recording.mostCallsAtOnce(), 1);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(notices.load(), 4 * 13);
 }
 
 TEST(SectorReaderLegacyRoad, AMissingLibraryIsReportedAndLoadedOnALaterRead) {

@@ -25,4 +25,5 @@ using FakeDisk32ResetFunction = void (*)();
 using FakeDisk32FailSectorFunction = void (*)(std::uint32_t lba);
 using FakeDisk32CallCountFunction = std::size_t (*)();
 using FakeDisk32CallFunction = FakeDisk32Call (*)(std::size_t index);
+using FakeDisk32MostCallsAtOnceFunction = int (*)();
 }
