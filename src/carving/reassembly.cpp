@@ -190,7 +190,15 @@ class ChainSearch {
         const std::uint64_t earliest =
             boundary -
             std::min<std::uint64_t>(boundary - last.first, limits_.breakBlocksBack * grid_.sectors);
-        Break at{boundary, earliest, last, lastOffset, bytes_};
+        const std::size_t tailFrom = lastOffset + (earliest - last.first) * kSectorSize;
+        const std::size_t tailTo = lastOffset + (boundary - last.first) * kSectorSize;
+        const Break at{boundary,
+                       earliest,
+                       last,
+                       lastOffset,
+                       tailFrom,
+                       std::vector<std::byte>(bytes_.begin() + static_cast<long>(tailFrom),
+                                              bytes_.begin() + static_cast<long>(tailTo))};
         // What follows the earliest break may be another file's: a candidate like any sector.
         pieces_.back().sectors = earliest - last.first;
         const CandidateSearch search{
@@ -212,13 +220,15 @@ class ChainSearch {
     }
 
     // Where the chain broke: the block boundary where decoding failed, the earliest one tried,
-    // and the chain as it stood.
+    // and its last piece as it stood. Each try changes only the chain's bytes after its break:
+    // those between the earliest break and the boundary are kept to be put back.
     struct Break {
         std::uint64_t boundary = 0;
         std::uint64_t earliest = 0;
         Piece last;
         std::size_t lastOffset = 0;
-        std::vector<std::byte> chainBytes;
+        std::size_t tailFrom = 0;
+        std::vector<std::byte> tail;
     };
 
     // Each candidate in turn, at each break from the boundary back to the earliest, but those
@@ -232,8 +242,10 @@ class ChainSearch {
                 break;
             }
             const std::size_t keep = at.lastOffset + (breakSector - at.last.first) * kSectorSize;
+            bytes_.resize(at.tailFrom);
+            bytes_.insert(bytes_.end(), at.tail.begin(),
+                          at.tail.begin() + static_cast<long>(keep - at.tailFrom));
             // The chain up to the break decoded once; each continuation is decoded from there.
-            bytes_ = at.chainBytes;
             ChainValidation upToBreak = base;
             const PictureValidation before = validate(upToBreak, keep);
             if (before.ended || before.valid < keep) {
@@ -247,10 +259,9 @@ class ChainSearch {
                     return std::nullopt;
                 }
                 ++tries_;
-                if (auto length = tryJoin(at.chainBytes, keep, breakSector, candidate, upToBreak)) {
+                if (auto length = tryJoin(keep, breakSector, candidate, upToBreak)) {
                     return length;
                 }
-                bytes_ = at.chainBytes;
                 pieces_.back().sectors = at.earliest - at.last.first;
             }
         }
@@ -259,9 +270,8 @@ class ChainSearch {
 
     // The chain cut at `breakSector` (its first `keep` bytes, which `upToBreak` was last
     // given) and continued at `candidate`: followed when it decodes on for the minimum.
-    std::optional<std::size_t> tryJoin(const std::vector<std::byte>& chainBytes, std::size_t keep,
-                                       std::uint64_t breakSector, std::uint64_t candidate,
-                                       const ChainValidation& upToBreak) {
+    std::optional<std::size_t> tryJoin(std::size_t keep, std::uint64_t breakSector,
+                                       std::uint64_t candidate, const ChainValidation& upToBreak) {
         const std::size_t count = static_cast<std::size_t>(sectorsFor(limits_.minJoinBytes) + 1);
         std::uint64_t free = 0;
         while (free < count && !unavailable(candidate + free)) {
@@ -271,7 +281,7 @@ class ChainSearch {
         if (more.empty()) {
             return std::nullopt;
         }
-        bytes_.assign(chainBytes.begin(), chainBytes.begin() + static_cast<long>(keep));
+        bytes_.resize(keep);
         bytes_.insert(bytes_.end(), more.begin(), more.end());
         ChainValidation decoding = upToBreak;
         const PictureValidation v = validate(decoding);
