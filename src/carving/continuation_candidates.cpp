@@ -32,24 +32,43 @@ constexpr std::size_t kPicturesWalked = 4;
 // How far after a break the next picture is looked for, and read at first.
 constexpr std::uint64_t kFirstRead = 64;
 
-// The sectors a picture starting at the first of `bytes` holds: up to its end when `whole`;
-// else up to where it is valid (its first piece; the sectors held so far when `bytes` end
-// while it is still valid).
-struct Extent {
-    std::uint64_t sectors = 0;
-    bool whole = false;
-    bool ranOut = false;
-};
-
-Extent extentOf(PictureFormat format, ByteSpan bytes) {
+// The picture starting at the first of `bytes`, walked (a JPEG decoded by `decoding`, which
+// may have been given the first of these bytes before).
+WalkedPicture extentOf(PictureFormat format, ByteSpan bytes, JpegDecoding& decoding) {
     if (format == PictureFormat::Jpeg) {
-        const JpegValidation v = validateJpeg(bytes);
-        return v.ended ? Extent{sectorsFor(v.valid), true, false}
-                       : Extent{v.valid / kSectorSize, false, v.valid >= bytes.size()};
+        const JpegValidation v = decoding.validate(bytes);
+        return v.ended ? WalkedPicture{sectorsFor(v.valid), true, false}
+                       : WalkedPicture{v.valid / kSectorSize, false, v.valid >= bytes.size()};
     }
     const StructureWalk walk = walkStructure(format, bytes);
-    return walk.end ? Extent{sectorsFor(*walk.end), true, false}
-                    : Extent{0, false, walk.valid >= bytes.size()};
+    return walk.end ? WalkedPicture{sectorsFor(*walk.end), true, false}
+                    : WalkedPicture{0, false, walk.valid >= bytes.size()};
+}
+
+const WalkedPicture* walkedBefore(const CandidateSearch& search, std::uint64_t sector) {
+    if (search.walked == nullptr) {
+        return nullptr;
+    }
+    const auto found = search.walked->find(sector);
+    return found == search.walked->end() ? nullptr : &found->second;
+}
+
+void keepWalked(const CandidateSearch& search, std::uint64_t sector, const WalkedPicture& walked) {
+    if (search.walked != nullptr && !walked.ranOut) {
+        (*search.walked)[sector] = walked;
+    }
+}
+
+// The picture at `sector` (`bytes` from there on), walked unless it was before.
+WalkedPicture walkedAt(const CandidateSearch& search, std::uint64_t sector, PictureFormat format,
+                       ByteSpan bytes) {
+    if (const WalkedPicture* before = walkedBefore(search, sector)) {
+        return *before;
+    }
+    JpegDecoding decoding;
+    const WalkedPicture walked = extentOf(format, bytes, decoding);
+    keepWalked(search, sector, walked);
+    return walked;
 }
 
 // The first block that starts at or after `sector`.
@@ -78,7 +97,7 @@ Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& s
             ++walked;
             // A picture that starts here: whole, its blocks are its own and the block after it
             // is the likeliest continuation; broken, its first piece is its own.
-            const Extent extent = extentOf(format, rest);
+            const WalkedPicture extent = walkedAt(search, sector, format, rest);
             std::uint64_t own = std::max<std::uint64_t>(1, extent.sectors);
             if (extent.whole) {
                 const std::uint64_t after = blockAfter(grid, sector + extent.sectors);
@@ -184,20 +203,27 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
         ++sector;
     }
     while (found.afterWholePictures.size() < kPicturesWalked && sector < reach) {
-        // Read a little first and more while the picture runs on: most pictures are small.
-        Extent extent;
-        for (std::uint64_t count = kFirstRead;; count *= 2) {
-            count = std::min(count, reach - sector);
-            const std::vector<std::byte> bytes = read(sector, static_cast<std::size_t>(count));
-            const PictureFormat format = formatOfBytes(bytes);
-            if (format == PictureFormat::Unknown) {
-                return found;
+        // Read a little first and more while the picture runs on (decoding each time from
+        // where it ran out): most pictures are small.
+        WalkedPicture extent;
+        if (const WalkedPicture* before = walkedBefore(search, sector)) {
+            extent = *before;
+        } else {
+            JpegDecoding decoding;
+            for (std::uint64_t count = kFirstRead;; count *= 2) {
+                count = std::min(count, reach - sector);
+                const std::vector<std::byte> bytes = read(sector, static_cast<std::size_t>(count));
+                const PictureFormat format = formatOfBytes(bytes);
+                if (format == PictureFormat::Unknown) {
+                    return found;
+                }
+                extent = extentOf(format, bytes, decoding);
+                if (extent.whole || !extent.ranOut || bytes.size() < count * kSectorSize ||
+                    sector + count >= reach) {
+                    break;
+                }
             }
-            extent = extentOf(format, bytes);
-            if (extent.whole || !extent.ranOut || bytes.size() < count * kSectorSize ||
-                sector + count >= reach) {
-                break;
-            }
+            keepWalked(search, sector, extent);
         }
         if (!extent.whole) {
             break;

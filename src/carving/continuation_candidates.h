@@ -33,6 +33,7 @@ struct CandidateSearch {
     std::uint64_t backwardTo = 0;   // the picture's first sector: blocks before it are searched
     std::function<bool(std::uint64_t sector)> unavailable;  // claimed, or already in the chain
     std::function<bool(ByteSpan sector)> mayContinue;       // mayContinueJpeg, mayContinueAny
+    WalkedPictures* walked = nullptr;                       // when the search keeps them
 };
 
 struct Candidates {

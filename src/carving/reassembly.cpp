@@ -61,8 +61,14 @@ struct Piece {
 class ChainSearch {
   public:
     ChainSearch(FormatChecks checks, const SectorFetch& read, const BlockGrid& grid,
-                const ReassemblyLimits& limits, std::function<bool(std::uint64_t)> taken)
-        : checks_(checks), read_(read), grid_(grid), limits_(limits), taken_(std::move(taken)) {}
+                const ReassemblyLimits& limits, std::function<bool(std::uint64_t)> taken,
+                WalkedPictures& walked)
+        : checks_(checks),
+          read_(read),
+          grid_(grid),
+          limits_(limits),
+          taken_(std::move(taken)),
+          walked_(walked) {}
 
     std::optional<JoinedPicture> run(ByteSpan collected, std::uint64_t firstSector) {
         bytes_.assign(collected.begin(), collected.end());
@@ -204,7 +210,7 @@ class ChainSearch {
         const CandidateSearch search{
             earliest, pieces_.front().first,
             [this](std::uint64_t sector) { return unavailable(sector); },
-            [this](ByteSpan sector) { return checks_.mayContinue(sector); }};
+            [this](ByteSpan sector) { return checks_.mayContinue(sector); }, &walked_};
         // The blocks after the pictures that follow first: the usual gap is one of them, and
         // finding their ends costs little; then every block within reach.
         const Candidates afterPictures = candidatesAfterPictures(search, read_, grid_, limits_);
@@ -303,6 +309,7 @@ class ChainSearch {
     const BlockGrid& grid_;
     const ReassemblyLimits& limits_;
     std::function<bool(std::uint64_t)> taken_;
+    WalkedPictures& walked_;
     std::vector<std::byte> bytes_;
     // The DC trail of the chain's last validation (a JPEG's).
     JpegDcTrail trail_;
@@ -375,9 +382,12 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
     if (format != PictureFormat::Jpeg && format != PictureFormat::Png) {
         return std::nullopt;
     }
-    ChainSearch search({format}, read_, grid_, limits_, [this](std::uint64_t sector) {
-        return claimed(sector) || (excluded_ && excluded_(sector));
-    });
+    ChainSearch search(
+        {format}, read_, grid_, limits_,
+        [this](std::uint64_t sector) {
+            return claimed(sector) || (excluded_ && excluded_(sector));
+        },
+        walked_);
     auto joined = search.run(collected.first(own * kSectorSize), firstSector);
     if (joined) {
         for (const PicturePiece& piece : joined->pieces) {

@@ -54,6 +54,19 @@ struct ReassemblyLimits {
 
 inline constexpr ReassemblyLimits kReassemblyLimits{};
 
+// How far a picture that starts in the searched sectors goes: up to its end when `whole`; else
+// its first piece, or (`ranOut`) the sectors read of it while it was still valid.
+struct WalkedPicture {
+    std::uint64_t sectors = 0;
+    bool whole = false;
+    bool ranOut = false;
+};
+
+// The pictures walked so far by their first sector, kept across the breaks of one search (the
+// same pictures follow many breaks, and walking one decodes it). Those that ran out are not
+// kept: more may be read of them.
+using WalkedPictures = std::map<std::uint64_t, WalkedPicture>;
+
 // The blocks a file's pieces are stored in: single sectors, or the clusters of the file
 // system the range belongs to (`sectors` per block, the first at sector `origin`).
 struct BlockGrid {
@@ -125,6 +138,7 @@ class Reassembler {
     std::map<std::uint64_t, std::uint64_t> claims_;  // first sector -> end
     // The end of the reach of the broken pictures that could not be joined.
     std::uint64_t unjoinedReach_ = 0;
+    WalkedPictures walked_;
 };
 
 // One picture joined on its own (no claims of others), as a pass over sectors would.
