@@ -198,13 +198,15 @@ class ChainSearch {
             std::min<std::uint64_t>(boundary - last.first, limits_.breakBlocksBack * grid_.sectors);
         const std::size_t tailFrom = lastOffset + (earliest - last.first) * kSectorSize;
         const std::size_t tailTo = lastOffset + (boundary - last.first) * kSectorSize;
-        const Break at{boundary,
-                       earliest,
-                       last,
-                       lastOffset,
-                       tailFrom,
-                       std::vector<std::byte>(bytes_.begin() + static_cast<long>(tailFrom),
-                                              bytes_.begin() + static_cast<long>(tailTo))};
+        Break at{boundary,
+                 earliest,
+                 last,
+                 lastOffset,
+                 tailFrom,
+                 std::vector<std::byte>(bytes_.begin() + static_cast<long>(tailFrom),
+                                        bytes_.begin() + static_cast<long>(tailTo)),
+                 {}};
+        decodeUpToBreaks(at, base);
         // What follows the earliest break may be another file's: a candidate like any sector.
         pieces_.back().sectors = earliest - last.first;
         const CandidateSearch search{
@@ -214,9 +216,9 @@ class ChainSearch {
         // The blocks after the pictures that follow first: the usual gap is one of them, and
         // finding their ends costs little; then every block within reach.
         const Candidates afterPictures = candidatesAfterPictures(search, read_, grid_, limits_);
-        auto length = tryCandidates(at, base, afterPictures, {});
+        auto length = tryCandidates(at, afterPictures, {});
         if (!length && !spent()) {
-            length = tryCandidates(at, base, continuationCandidates(search, read_, grid_, limits_),
+            length = tryCandidates(at, continuationCandidates(search, read_, grid_, limits_),
                                    afterPictures.afterWholePictures);
         }
         if (!length) {
@@ -227,7 +229,9 @@ class ChainSearch {
 
     // Where the chain broke: the block boundary where decoding failed, the earliest one tried,
     // and its last piece as it stood. Each try changes only the chain's bytes after its break:
-    // those between the earliest break and the boundary are kept to be put back.
+    // those between the earliest break and the boundary are kept to be put back. `upTo[back]`
+    // was last given the chain up to the break `back` blocks before the boundary, when the
+    // chain decodes that far.
     struct Break {
         std::uint64_t boundary = 0;
         std::uint64_t earliest = 0;
@@ -235,28 +239,56 @@ class ChainSearch {
         std::size_t lastOffset = 0;
         std::size_t tailFrom = 0;
         std::vector<std::byte> tail;
+        std::vector<std::optional<ChainValidation>> upTo;
+
+        std::uint64_t breakSector(std::size_t back, std::uint64_t blockSectors) const {
+            return boundary - back * blockSectors;
+        }
+        // Whether a break `back` blocks before the boundary lies within the last piece.
+        bool within(std::size_t back, std::uint64_t blockSectors) const {
+            const std::uint64_t sector = breakSector(back, blockSectors);
+            return back * blockSectors < boundary && sector > last.first && sector >= earliest;
+        }
+        std::size_t keep(std::size_t back, std::uint64_t blockSectors) const {
+            return lastOffset + (breakSector(back, blockSectors) - last.first) * kSectorSize;
+        }
     };
 
-    // Each candidate in turn, at each break from the boundary back to the earliest, but those
-    // tried already. `base` was last given the chain up to the break's piece.
-    std::optional<std::size_t> tryCandidates(const Break& at, const ChainValidation& base,
-                                             const Candidates& all,
-                                             const std::vector<std::uint64_t>& tried) {
-        for (std::size_t back = 0; back <= limits_.breakBlocksBack; ++back) {
-            const std::uint64_t breakSector = at.boundary - back * grid_.sectors;
-            if (breakSector <= at.last.first || breakSector < at.earliest) {
-                break;
+    // The chain decoded up to each break of `at`, the earliest first and each from the one
+    // before (`base` was last given the chain up to its last piece): the last piece is decoded
+    // once, and each continuation tried is decoded from its break.
+    void decodeUpToBreaks(Break& at, const ChainValidation& base) {
+        at.upTo.resize(limits_.breakBlocksBack + 1);
+        const ChainValidation* from = &base;
+        for (std::size_t back = limits_.breakBlocksBack + 1; back-- > 0;) {
+            if (!at.within(back, grid_.sectors)) {
+                continue;
             }
-            const std::size_t keep = at.lastOffset + (breakSector - at.last.first) * kSectorSize;
+            const std::size_t keep = at.keep(back, grid_.sectors);
+            ChainValidation upToBreak = *from;
+            const PictureValidation before = validate(upToBreak, keep);
+            if (before.ended || before.valid < keep) {
+                return;  // it fails before this break (and the later ones): nothing mends that
+            }
+            at.upTo[back] = std::move(upToBreak);
+            from = &*at.upTo[back];
+        }
+    }
+
+    // Each candidate in turn, at each break from the boundary back to the earliest, but those
+    // tried already.
+    std::optional<std::size_t> tryCandidates(const Break& at, const Candidates& all,
+                                             const std::vector<std::uint64_t>& tried) {
+        for (std::size_t back = 0; back < at.upTo.size(); ++back) {
+            if (!at.upTo[back]) {
+                continue;
+            }
+            const std::uint64_t breakSector = at.breakSector(back, grid_.sectors);
+            const std::size_t keep = at.keep(back, grid_.sectors);
             bytes_.resize(at.tailFrom);
             bytes_.insert(bytes_.end(), at.tail.begin(),
                           at.tail.begin() + static_cast<long>(keep - at.tailFrom));
-            // The chain up to the break decoded once; each continuation is decoded from there.
-            ChainValidation upToBreak = base;
-            const PictureValidation before = validate(upToBreak, keep);
-            if (before.ended || before.valid < keep) {
-                continue;  // it fails before this break: no continuation mends that
-            }
+            const ChainValidation& upToBreak = *at.upTo[back];
             for (const std::uint64_t candidate : candidatesInOrder(all, breakSector, limits_)) {
                 if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) {
                     continue;

@@ -183,7 +183,9 @@ TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     ReassemblyLimits fewTries = kReassemblyLimits;
     fewTries.triesPerPicture = 8;
     ReassemblyLimits littleDecoding = kReassemblyLimits;
-    littleDecoding.decodedBytesPerPicture = 2 * collected.size();
+    // The first piece's validation counts all it was given; each continuation is decoded from
+    // its break, so a little more than that allows only the first tries.
+    littleDecoding.decodedBytesPerPicture = collected.size() + 4 * kSectorSize;
     for (const ReassemblyLimits& limits : {near, fewTries, littleDecoding}) {
         EXPECT_FALSE(joinAcrossGaps(collected, first, sectorFetch(source), limits));
     }
