@@ -12,7 +12,7 @@ namespace {
 
 // Eight windows of 512 KiB in flight: the reader runs on while the examining thread works
 // through half of them.
-constexpr std::size_t kRingSlots = 16;
+constexpr std::size_t kRingSlots = 8;
 // How long the examining thread waits for a whole batch while some windows are ready: far
 // longer than a batch takes from the page cache or a healthy disk.
 constexpr std::chrono::milliseconds kLongestLag{2};
