@@ -66,5 +66,40 @@ TEST(SignatureMatcher, FirstMatchingEntryWins) {
     EXPECT_EQ(matched(SignatureMatcher(tooLong), {0x11}), "");
 }
 
+// The first eight bytes are compared as one word, the rest byte by byte: every byte of a
+// signature counts, whatever its length, and a short span is matched only by what it holds.
+TEST(SignatureMatcher, EveryByteOfASignatureCounts) {
+    const SignatureTable table = {
+        entryWith(".heic", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'}),
+        entryWith(".mif1", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1'}),
+        entryWith(".eight", {0, 0, 0, 0x18, 'f', 't', 'y', 'p'}),
+        entryWith(".ico", {0, 0, 1, 0}),
+        entryWith(".ff", {0xFF}),
+    };
+    const SignatureMatcher matcher(table);
+    struct Case {
+        std::vector<std::uint8_t> start;
+        std::string extension;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'}, ".heic"},
+        {{0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1'}, ".mif1"},
+        {{0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'x'}, ".eight"},
+        {{0, 0, 0, 0x18, 'f', 't', 'y', 'q'}, ""},
+        {{0, 0, 1, 0}, ".ico"},
+        {{0, 0, 1, 1}, ""},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, ""},
+        {{0xFF, 0, 0, 0, 0, 0, 0, 0x01}, ".ff"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matched(matcher, c.start), c.extension) << c.extension;
+    }
+    // Spans shorter than a word.
+    const std::vector<std::byte> ico{std::byte{0}, std::byte{0}, std::byte{1}, std::byte{0}};
+    EXPECT_EQ(matcher.match(ico), &table[3]);
+    EXPECT_EQ(matcher.match(ByteSpan(ico).first(3)), nullptr);
+    EXPECT_EQ(matcher.match(ByteSpan(ico).first(0)), nullptr);
+}
+
 }  // namespace
 }  // namespace qvx
