@@ -19,9 +19,9 @@
 #include "cli/carve_output.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/opened_source.h"
 #include "cli/option_checks.h"
 #include "cli/progress_line.h"
-#include "disk/open_source.h"
 #include "disk/tallied_source.h"
 
 namespace qvx::cli {
@@ -86,13 +86,10 @@ SectorRange chooseRange(const CarveOptions& options, std::uint64_t sectors) {
 }
 
 void runCarve(const CarveOptions& options) {
-    const auto opened = openSource(options.source);
-    if (!opened) {
-        throw CommandFailed(opened.error().message);
-    }
-    const std::uint64_t sectors = (*opened)->sectorCount();
+    const std::shared_ptr<DeviceSectorSource> opened = openCommandSource(options.source);
+    const std::uint64_t sectors = opened->sectorCount();
     const SectorRange range = chooseRange(options, sectors);
-    TalliedSource device(**opened);
+    TalliedSource device(*opened);
 
     const SignatureTable general = loadTable(kGeneralTableFile);
     const std::optional<SignatureTable> thorough =
