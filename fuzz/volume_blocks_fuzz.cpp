@@ -1,6 +1,6 @@
 // The blocks of a volume a picture search starts on, over a disk made of the input: its boot
-// sector (FAT16, FAT32 or NTFS, or none) read, the cluster grid it gives, and, on FAT, the walk
-// of the table that says which clusters live files own.
+// sector (FAT16, FAT32 or NTFS, or none) read, the cluster grid it gives, and which clusters
+// are in use: on FAT the walk of its table, on NTFS its bitmap found through the MFT.
 #include <vector>
 
 #include "carving/volume_blocks.h"

@@ -3,9 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "carving/volume_blocks_ntfs.h"
 #include "filesystems/fat/boot_sector.h"
 #include "filesystems/fat/fat_table.h"
 #include "filesystems/ntfs/boot_sector.h"
+#include "filesystems/ntfs/ntfs_validation.h"
 
 namespace qvx {
 
@@ -71,7 +73,14 @@ std::optional<VolumeBlocks> volumeBlocksAt(SectorSource& source, std::uint64_t s
     if (ntfsBoot.verdict == ntfs::BootSectorVerdict::Valid &&
         ntfsBoot.fields.bytesPerSector == kSectorSize &&
         ntfsBoot.fields.clusterBytes % kSectorSize == 0) {
-        return VolumeBlocks{{start, ntfsBoot.fields.clusterBytes / kSectorSize}, {}};
+        VolumeBlocks blocks{{start, ntfsBoot.fields.clusterBytes / kSectorSize}, {}};
+        UnreadableSectors unreadable;
+        const auto volume = ntfs::validateNtfs(source, start, end, unreadable);
+        if (volume && volume->firstSector == start && volume->sectorsPerCluster != 0) {
+            blocks.grid = {volume->dataStart, volume->sectorsPerCluster};
+            blocks.owned = ntfsSectorsInUse(source, *volume);
+        }
+        return blocks;
     }
     return std::nullopt;
 }

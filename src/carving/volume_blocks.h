@@ -1,6 +1,7 @@
 // The blocks of the file system a picture search runs over, when its range starts with one:
 // the clusters a FAT or NTFS volume stores files in (so pieces are looked for at cluster
-// starts only) and, on FAT, which clusters live files own (never another picture's piece).
+// starts only) and which clusters live files and the file system own (never another
+// picture's piece): on FAT by its table, on NTFS by its cluster bitmap.
 #pragma once
 
 #include <cstdint>
