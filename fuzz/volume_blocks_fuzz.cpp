@@ -1,6 +1,7 @@
 // The blocks of a volume a picture search starts on, over a disk made of the input: its boot
 // sector (FAT16, FAT32 or NTFS, or none) read, the cluster grid it gives, and which clusters
-// are in use: on FAT the walk of its table, on NTFS its bitmap found through the MFT.
+// are in use: on FAT the walk of its table, on NTFS its bitmap found through the MFT; and the
+// volume around a range that starts inside one.
 #include <vector>
 
 #include "carving/volume_blocks.h"
@@ -15,14 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     disk.resize((disk.size() + qvx::kSectorSize - 1) / qvx::kSectorSize * qvx::kSectorSize);
     const std::uint64_t sectors = disk.size() / qvx::kSectorSize;
     qvx::MemorySectorSource source(std::move(disk));
-    const auto blocks = qvx::volumeBlocksAt(source, 0, sectors);
-    if (!blocks) {
-        return 0;
-    }
-    require(blocks->grid.sectors > 0);
-    if (blocks->owned) {
-        for (std::uint64_t sector = 0; sector < sectors + 8; ++sector) {
-            (void)blocks->owned(sector);
+    // From the first sector, and from one inside (the volume the partition table lists, or
+    // the one that fills the disk, when it holds the rest).
+    for (const std::uint64_t start : {std::uint64_t{0}, std::uint64_t{1}}) {
+        const auto blocks = start == 0 ? qvx::volumeBlocksAt(source, 0, sectors)
+                                       : qvx::volumeBlocksAround(source, start, sectors);
+        if (!blocks) {
+            continue;
+        }
+        require(blocks->grid.sectors > 0);
+        require(blocks->firstSector == start ||
+                (blocks->firstSector < start && blocks->endSector >= sectors));
+        if (blocks->owned) {
+            for (std::uint64_t sector = 0; sector < sectors + 8; ++sector) {
+                (void)blocks->owned(sector);
+            }
         }
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "filesystems/fat/fat_table.h"
 #include "filesystems/ntfs/boot_sector.h"
 #include "filesystems/ntfs/ntfs_validation.h"
+#include "partitions/partition_table_reader.h"
 
 namespace qvx {
 
@@ -29,7 +30,8 @@ std::optional<VolumeBlocks> fatBlocks(SectorSource& source, ByteSpan bootSector,
     if (volume.sectorsPerCluster == 0) {
         return std::nullopt;
     }
-    VolumeBlocks blocks{{volume.dataStart, volume.sectorsPerCluster}, {}};
+    VolumeBlocks blocks{
+        {volume.dataStart, volume.sectorsPerCluster}, {}, volume.firstSector, volume.endSector};
     const std::uint64_t fatSectors = parsed.fields.sectorsPerFat;
     if (fatSectors == 0 || fatSectors > kLargestFatSectors) {
         return blocks;
@@ -73,14 +75,47 @@ std::optional<VolumeBlocks> volumeBlocksAt(SectorSource& source, std::uint64_t s
     if (ntfsBoot.verdict == ntfs::BootSectorVerdict::Valid &&
         ntfsBoot.fields.bytesPerSector == kSectorSize &&
         ntfsBoot.fields.clusterBytes % kSectorSize == 0) {
-        VolumeBlocks blocks{{start, ntfsBoot.fields.clusterBytes / kSectorSize}, {}};
+        // The volume holds its sectors and the copy of the boot sector after them.
+        VolumeBlocks blocks{{start, ntfsBoot.fields.clusterBytes / kSectorSize},
+                            {},
+                            start,
+                            start + ntfsBoot.fields.volumeBytes() / kSectorSize + 1};
         UnreadableSectors unreadable;
         const auto volume = ntfs::validateNtfs(source, start, end, unreadable);
         if (volume && volume->firstSector == start && volume->sectorsPerCluster != 0) {
             blocks.grid = {volume->dataStart, volume->sectorsPerCluster};
+            blocks.endSector = volume->endSector;
             blocks.owned = ntfsSectorsInUse(source, *volume);
         }
         return blocks;
+    }
+    return std::nullopt;
+}
+
+std::optional<VolumeBlocks> volumeBlocksAround(SectorSource& source, std::uint64_t start,
+                                               std::uint64_t end) {
+    if (auto blocks = volumeBlocksAt(source, start, end)) {
+        return blocks;
+    }
+    if (start == 0 || start >= end) {
+        return std::nullopt;
+    }
+    const std::uint64_t diskEnd = source.sectorCount() != 0 ? source.sectorCount() : end;
+    // A volume that fills the disk from its first sector, or one the partition table lists.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> volumes{{0, diskEnd}};
+    const PartitionTableReading reading = readPartitionTable(source);
+    for (const PartitionEntry& entry : reading.table.entries()) {
+        if (!entry.endsPastDisk) {
+            volumes.emplace_back(entry.startSector, entry.endSector);
+        }
+    }
+    for (const auto& [first, last] : volumes) {
+        if (first >= start || last < end) {
+            continue;  // it does not hold the whole range
+        }
+        if (auto blocks = volumeBlocksAt(source, first, last); blocks && blocks->endSector >= end) {
+            return blocks;
+        }
     }
     return std::nullopt;
 }
@@ -90,7 +125,7 @@ bool RangeReassembler::reassemble(FinishedPicture& picture) {
         return false;
     }
     if (!reassembler_) {
-        const auto blocks = volumeBlocksAt(source_, start_, end_);
+        const auto blocks = volumeBlocksAround(source_, start_, end_);
         reassembler_.emplace(sectorFetch(source_, start_, end_),
                              blocks ? blocks->grid : BlockGrid{});
         if (blocks && blocks->owned) {

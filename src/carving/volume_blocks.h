@@ -20,6 +20,9 @@ struct VolumeBlocks {
     BlockGrid grid;
     // Sectors a live file or the file system itself holds; empty when not known.
     std::function<bool(std::uint64_t sector)> owned;
+    // The volume's sectors: [firstSector, endSector).
+    std::uint64_t firstSector = 0;
+    std::uint64_t endSector = 0;
 };
 
 // The volume whose boot sector is sector `start` of `source`, fitting before sector `end`;
@@ -27,8 +30,14 @@ struct VolumeBlocks {
 std::optional<VolumeBlocks> volumeBlocksAt(SectorSource& source, std::uint64_t start,
                                            std::uint64_t end);
 
+// The volume that holds all of sectors [start, end): the one whose boot sector is `start`, or
+// one that starts before it (a search of part of a partition) at the disk's first sector or
+// where the partition table says. Nothing when no volume holds the whole range.
+std::optional<VolumeBlocks> volumeBlocksAround(SectorSource& source, std::uint64_t start,
+                                               std::uint64_t end);
+
 // The reassembler of a picture search over sectors [start, end): sector-sized blocks, or the
-// clusters of the volume the range starts with, its live files' clusters excluded. The volume
+// clusters of the volume that holds the range, its live files' clusters excluded. The volume
 // is looked at when the first picture needs joining: a search with none reads nothing more.
 class RangeReassembler {
   public:
