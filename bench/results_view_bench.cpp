@@ -7,6 +7,9 @@
 //                                     wizard's road, timed beside `qvx files` by the script
 //   results_view_bench tree [COUNT]   a tree of COUNT folders (100,000) shown in the folder tree
 //   results_view_bench plain [COUNT]  the same tree as QStandardItems: the plain way, baseline
+//   results_view_bench save IMAGE DEST  the wizard's road to saving every file of a FAT32 image
+//                                     (no partition table) into DEST: Standard Search, the root
+//                                     checked, Save, the summary; timed beside `qvx recover`
 //
 // list: the engine's listing of the folder (its rows, from a tree already read) is the baseline;
 // then the folder is listed again, its rows put in the model and shown in a view, and sorted by
@@ -17,12 +20,21 @@
 #include "controls/folder_tree_model.h"
 #include "disk/sector_reader.h"
 #include "filesystems/fat/fat_standard_search.h"
+#include "wizard/disk_panel.h"
+#include "wizard/file_results_page.h"
+#include "wizard/file_results_panel.h"
+#include "wizard/file_results_saving.h"
+#include "wizard/search_mode_buttons.h"
+#include "wizard/user_prompts.h"
+#include "wizard/wizard_window.h"
 
 #include "resident_memory.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -265,6 +277,89 @@ int volume(const char* image) {
     return 0;
 }
 
+// Answers yes, chooses nothing and keeps the messages: the summary ends a save.
+class RecordingPrompts final : public qvx::UserPrompts {
+  public:
+    void message(QWidget*, const QString& text) override { messages << text; }
+    bool ask(QWidget*, const QString&) override { return true; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseDiskImage(QWidget*) override { return {}; }
+    void destinationNotice(QWidget*) override {}
+    void completionNotice(QWidget*, const QString&) override {}
+    void aboutBox(QWidget*) override {}
+
+    QStringList messages;
+
+  protected:
+    bool handOver(const QUrl&) override { return true; }
+    void openFailed(const QUrl&) override {}
+};
+
+// Handles events until `done` holds; the longest turn of the event loop meanwhile.
+template <typename Done>
+qint64 runUntil(Done done) {
+    qint64 longest = 0;
+    while (!done()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, turn.elapsed());
+    }
+    return longest;
+}
+
+int save(const std::string& image, const QString& destination) {
+    // A file already there would be asked about in a dialog that nobody answers.
+    if (!QDir::isAbsolutePath(destination) || !QDir(destination).isEmpty()) {
+        std::fprintf(stderr, "DEST must be an absolute path to an empty or missing folder\n");
+        return 2;
+    }
+    RecordingPrompts prompts;
+    qvx::WizardSetup setup;
+    setup.images = {image};
+    setup.prompts = &prompts;
+    qvx::CChildDialogExDemoDlg wizard(setup);
+    wizard.show();
+    settle();
+    bool chosen = false;
+    for (const auto& disk : wizard.diskPanel()->disks()) {
+        if (disk.DeviceID == image) {
+            chosen = wizard.diskPanel()->chooseDisk(disk.Index);
+        }
+    }
+    if (!chosen) {
+        std::fprintf(stderr, "%s is not in the disk list\n", image.c_str());
+        return 1;
+    }
+    wizard.diskPanel()->modeButtons()->standardButton()->click();
+    wizard.OnNext();  // the partition page, the image's one volume chosen
+    settle();
+
+    QElapsedTimer timer;
+    timer.start();
+    wizard.OnNext();
+    qvx::FileResultsPage& results = *wizard.fileResults();
+    qint64 longest = runUntil([&] { return !results.running(); });
+    const double searched = millisecondsOf(timer);
+    qvx::FileResultsPanel& panel = *wizard.fileResultsPanel();
+    qvx::FolderTreeModel& folders = *panel.folders();
+    folders.setData(folders.indexOf(folders.tree()->root()), Qt::Checked, Qt::CheckStateRole);
+    panel.setDestination(destination);
+
+    QElapsedTimer saving;
+    saving.start();
+    results.saveMarked();
+    longest = std::max(longest, runUntil([&] { return !results.saving().busy(); }));
+    const double saved = millisecondsOf(saving);
+    const QString summary = prompts.messages.isEmpty() ? QString() : prompts.messages.last();
+    std::printf(
+        "save: search %.1f ms, saving %.1f ms, Next to summary %.1f ms, longest event-loop turn "
+        "%lld ms; %s\n",
+        searched, saved, millisecondsOf(timer), static_cast<long long>(longest),
+        summary.simplified().toLocal8Bit().constData());
+    return summary.startsWith(QLatin1String("Saved ")) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +371,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "volume") == 0 && argc > 2) {
         return volume(argv[2]);
     }
+    if (std::strcmp(mode, "save") == 0 && argc > 3) {
+        return save(argv[2], QString::fromLocal8Bit(argv[3]));
+    }
     const int count = argc > 2 ? std::atoi(argv[2]) : 100'000;
     if (std::strcmp(mode, "tree") == 0) {
         return timeTree("tree", count, asFolderTreeModel);
@@ -283,7 +381,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "plain") == 0) {
         return timeTree("plain", count, asStandardItems);
     }
-    std::fprintf(stderr,
-                 "usage: results_view_bench list|table|tree|plain [COUNT] | volume IMAGE\n");
+    std::fprintf(
+        stderr,
+        "usage: results_view_bench list|table|tree|plain [COUNT] | volume IMAGE | save IMAGE "
+        "DEST\n");
     return 2;
 }
