@@ -7,10 +7,8 @@
 #include "cli/found_entry_texts.h"
 #include "cli/opened_source.h"
 #include "cli/progress_line.h"
-#include "filesystems/fat/advance_search.h"
-#include "filesystems/fat/fat_standard_search.h"
-#include "filesystems/ntfs/ntfs_advance_search.h"
-#include "filesystems/ntfs/ntfs_standard_search.h"
+#include "filesystems/advance_search.h"
+#include "filesystems/standard_search.h"
 #include "partitions/partition_table_reader.h"
 
 namespace qvx::cli {
@@ -79,18 +77,7 @@ SelectedVolume selectVolume(SectorSource& source, const FileSystemSelection& sel
 
 FileSystemSearch runStandardSearch(SectorSource& source, const SelectedVolume& volume,
                                    EngineObserver& observer, std::stop_token stop) {
-    Result<FileSystemSearch> search = Error{ErrorCode::Unsupported, "", {}};
-    switch (volume.fileSystem) {
-        case PartitionFileSystem::Fat16:
-        case PartitionFileSystem::Fat32:
-            search = fat::standardFatSearch(
-                source, {volume.fileSystem, volume.firstSector, volume.endSector}, observer, stop);
-            break;
-        case PartitionFileSystem::Ntfs:
-            search = ntfs::standardNtfsSearch(source, volume.firstSector, volume.endSector,
-                                              observer, stop);
-            break;
-    }
+    auto search = standardSearch(source, volume, observer, std::move(stop));
     if (!search) {
         throw CommandFailed(search.error().message);
     }
@@ -111,50 +98,22 @@ void printIdentified(const std::vector<BootSectorRow>& identified) {
     }
 }
 
-std::optional<FileSystemSearch> runNtfsAdvanceSearch(SectorSource& source,
-                                                     const SelectedVolume& volume,
-                                                     const FileSystemSelection& selection,
-                                                     EngineObserver& observer,
-                                                     std::stop_token stop) {
-    auto search =
-        ntfs::advanceNtfsSearch(source, volume.firstSector, volume.endSector, observer, stop);
-    if (!search) {
-        throw CommandFailed(search.error().message);
-    }
-    if (!selection.identifiedNumber) {
-        printIdentified(ntfs::identifiedRows(*search));
-        return std::nullopt;
-    }
-    const int number = *selection.identifiedNumber;
-    if (number < 1 || static_cast<std::size_t>(number) > search->fileSystems.size()) {
-        throw CommandFailed(fmt::format("{} file system(s) were identified; there is no {}",
-                                        search->fileSystems.size(), number));
-    }
-    return ntfs::advanceNtfsTree(*search, static_cast<std::size_t>(number), observer);
-}
-
 std::optional<FileSystemSearch> runAdvanceSearch(SectorSource& source, const SelectedVolume& volume,
                                                  const FileSystemSelection& selection,
                                                  EngineObserver& observer, std::stop_token stop) {
-    if (volume.fileSystem == PartitionFileSystem::Ntfs) {
-        return runNtfsAdvanceSearch(source, volume, selection, observer, stop);
-    }
-    fat::AdvanceScan scan =
-        fat::advanceFatScan(source, volume.firstSector, volume.endSector, observer, stop);
-    const auto identified = fat::analyseFileSystems(scan, volume.fileSystem, observer);
-    if (identified.empty()) {
-        throw CommandFailed(std::string(fat::kNoFileSystemIdentified));
+    auto found = advanceSearch(source, volume, observer, stop);
+    if (!found) {
+        throw CommandFailed(found.error().message);
     }
     if (!selection.identifiedNumber) {
-        printIdentified(identified);
+        printIdentified(found->rows);
         return std::nullopt;
     }
-    auto search = fat::readIdentifiedFileSystem(source, scan, identified,
-                                                *selection.identifiedNumber, observer, stop);
+    auto search = searchIdentifiedFileSystem(source, *found, *selection.identifiedNumber, observer,
+                                             std::move(stop));
     if (!search) {
         throw CommandFailed(search.error().message);
     }
-    search->outcome.unreadable.merge(scan.outcome.unreadable);
     return std::move(*search);
 }
 

@@ -12,6 +12,7 @@
 #include "core/engine_observer.h"
 #include "disk/sector_reader.h"
 #include "filesystems/file_system_search.h"
+#include "filesystems/volume_range.h"
 #include "partitions/partition_entry.h"
 
 namespace CLI {
@@ -37,11 +38,7 @@ struct FileSystemSelection {
 void addSelectionOptions(CLI::App& command, FileSystemSelection& selection);
 
 // The searched volume: which file system and which sectors.
-struct SelectedVolume {
-    PartitionFileSystem fileSystem = PartitionFileSystem::Fat32;
-    std::uint64_t firstSector = 0;
-    std::uint64_t endSector = 0;
-};
+using SelectedVolume = VolumeRange;
 
 // The volume the options name; throws CommandFailed with the reason when they name none.
 SelectedVolume selectVolume(SectorSource& source, const FileSystemSelection& selection);

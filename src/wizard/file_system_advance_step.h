@@ -1,7 +1,6 @@
-// The Advance Search as the wizard's workers run it: first the raw scan of the chosen sectors
-// for FAT or NTFS structures, ending in the list of identified file systems; then, for the one
-// the user picks, the reading of its folders and files into a tree. Both run on the step
-// worker; a stop keeps what was found.
+// The Advance Search's two steps (filesystems/advance_search.h) as the wizard's workers run
+// them: the scan ending in the list of identified file systems; then, for the one the user
+// picks, the reading of its folders and files into a tree. A stop keeps what was found.
 #pragma once
 
 #include <memory>
@@ -11,24 +10,12 @@
 
 #include "core/error.h"
 #include "core/sector_source.h"
-#include "filesystems/fat/advance_search.h"
-#include "filesystems/found_entry.h"
-#include "filesystems/ntfs/ntfs_advance_search.h"
+#include "filesystems/advance_search.h"
 #include "wizard/file_system_partition_page.h"
 #include "wizard/file_system_search_step.h"
 #include "wizard/step_worker.h"
 
 namespace qvx {
-
-// What the scan found: the identified file systems in the order of their numbers (1, 2, ...)
-// and what reading one of them needs.
-struct IdentifiedFileSystems {
-    PartitionFileSystem searched = PartitionFileSystem::Fat32;  // the partition type chosen
-    std::vector<BootSectorRow> rows;
-    fat::AdvanceScan fatScan;            // FAT16 and FAT32
-    ntfs::NtfsAdvanceSearch ntfsSearch;  // NTFS
-    StepOutcome outcome;                 // of the scan: stopped, sectors that could not be read
-};
 
 struct AdvanceSearchEnd {
     AdvanceSearchEnd() = default;

@@ -13,6 +13,7 @@
 
 #include "core/sector_source.h"
 #include "disk/disk_descriptor.h"
+#include "filesystems/volume_range.h"
 #include "partitions/partition_entry.h"
 
 class QWidget;
@@ -24,11 +25,7 @@ class PartitionCriterion;
 class UserPrompts;
 
 // The volume a file-system search reads: sectors [firstSector, endSector) holding `fileSystem`.
-struct FileSystemVolume {
-    PartitionFileSystem fileSystem = PartitionFileSystem::Fat32;
-    std::uint64_t firstSector = 0;
-    std::uint64_t endSector = 0;
-};
+using FileSystemVolume = VolumeRange;
 
 class FileSystemPartitionPage : public QObject {
     Q_OBJECT

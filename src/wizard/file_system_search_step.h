@@ -25,6 +25,9 @@ struct FileSystemSearchEnd {
     std::optional<Error> error;  // why there is no search
 };
 
+// The end a finished search (or its failure) makes.
+FileSystemSearchEnd searchEnd(Result<FileSystemSearch> search);
+
 // The search reports nothing until it ends: the tree is shown whole.
 StepWorker::Step<std::monostate, FileSystemSearchEnd> fileSystemSearchStep(
     std::shared_ptr<SectorSource> source, FileSystemVolume volume);
