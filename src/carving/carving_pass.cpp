@@ -108,7 +108,9 @@ class EarlierPictures {
 // begins, and its scan is then followed in the windows as they are read. Where the follower
 // cannot tell the end for sure (another scan, damage, doubtful blocks, no end), the sectors
 // collected so far are read again from the source (from the page cache) and the picture is
-// measured from all its bytes, as for a sink that keeps them.
+// measured from all its bytes, as for a sink that keeps them. A picture that outgrows its
+// reserved buffer is not copied on either: its other sectors are read back in one go when it
+// is finished.
 class Collector {
   public:
     Collector(SectorSource& source, PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
@@ -220,6 +222,9 @@ class Collector {
         if (keeping_ == Keeping::Following) {
             return false;  // inside a scan nothing is proved, after its end nothing is inside
         }
+        if (keeping_ == Keeping::Deferred) {
+            keepAll();
+        }
         const StructureWalk walk = walkStructure(format_, ByteSpan(bytes_));
         return walk.reach > bytes_.size();
     }
@@ -243,7 +248,12 @@ class Collector {
                 if (follower_->state() == JpegScanFollower::State::Lost) {
                     keepAll();
                 }
-            } else {
+            } else if (keeping_ == Keeping::All && !keepBytes_ &&
+                       bytes_.size() + run.size() > bytes_.capacity()) {
+                // Growing the buffer would copy it into fresh memory again and again (a
+                // camera RAW is 20-80 MB): the rest is read once, when it is needed.
+                keeping_ = Keeping::Deferred;
+            } else if (keeping_ != Keeping::Deferred) {
                 bytes_.insert(bytes_.end(), run.begin(), run.end());
             }
         }
@@ -263,12 +273,14 @@ class Collector {
         }
     }
 
-    // Reads the sectors collected so far again, to keep them all from now on. Those that
-    // cannot be read come as zeros, as they came to the pass (which has counted them).
+    // Reads the sectors collected so far and not kept again, to keep them all from now on.
+    // Those that cannot be read come as zeros, as they came to the pass (which has counted
+    // them).
     void keepAll() {
+        const std::size_t kept = bytes_.size();
         bytes_.resize(static_cast<std::size_t>(byteCount_));
         UnreadableSectors again;
-        for (std::size_t done = 0; done < bytes_.size();) {
+        for (std::size_t done = kept; done < bytes_.size();) {
             const std::size_t sectors =
                 std::min<std::size_t>((bytes_.size() - done) / kSectorSize, kCarvingWindowSectors);
             readRun(source_, firstSector_ + done / kSectorSize, static_cast<std::uint32_t>(sectors),
@@ -329,7 +341,7 @@ class Collector {
     void finish(ByteSpan window) {
         flushRun(window);
         std::optional<PictureExtent> followed = followedExtent();
-        if (!followed && keeping_ == Keeping::Following) {
+        if (!followed && (keeping_ == Keeping::Following || keeping_ == Keeping::Deferred)) {
             keepAll();
         }
         const PictureExtent extent = followed ? *followed : measuredExtent(nearBreak(firstSector_));
@@ -389,8 +401,9 @@ class Collector {
     std::int64_t byteCount_ = 0;  // collected so far, including the pending run
     std::vector<std::byte> bytes_;
     // How the open picture's sectors are kept: all copied into bytes_; a JPEG's copied until
-    // its first scan begins; the scan followed through the windows, nothing copied.
-    enum class Keeping { All, Head, Following };
+    // its first scan begins; the scan followed through the windows, nothing copied; those
+    // past the reserved buffer left on the source, to be read back at once when needed.
+    enum class Keeping { All, Head, Following, Deferred };
     Keeping keeping_ = Keeping::All;
     std::optional<JpegScanFollower> follower_;
     // Where the furthest piece of a picture found broken ends (or its collection, when it was

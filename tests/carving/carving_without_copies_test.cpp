@@ -188,5 +188,37 @@ TEST(CarvingWithoutCopies, FindsAndMeasuresTheSamePictures) {
     EXPECT_FALSE(leftOnTheSource.contains(2412));  // after a break: decoded
 }
 
+// A picture larger than the buffer the pass reserves (16 MiB) is read back at once instead of
+// being copied on: the same search, with a thumbnail inside its chunk past the reservation (the
+// pass reads the rest back to see it is inside) and unreadable sectors in the part read back.
+TEST(CarvingWithoutCopies, APictureLargerThanItsReservedBufferIsMeasuredTheSame) {
+    constexpr std::size_t kData = std::size_t{18} << 20;
+    constexpr std::size_t kDataStart = 8 + 25 + 8;  // signature, IHDR, IDAT's length and type
+    test::Bytes data = test::scanBytes(kData, 11);
+    const test::Bytes thumbnail = test::thumbnailJpeg();
+    const std::size_t thumbnailAt = (std::size_t{17} << 20) - kDataStart;  // a sector start
+    std::copy(thumbnail.begin(), thumbnail.end(), data.begin() + static_cast<long>(thumbnailAt));
+    const Disk png = asDiskBytes(test::pngPicture(data));
+    const std::uint64_t afterPng = 4 + (png.size() + kSectorSize - 1) / kSectorSize;
+    const Disk disk =
+        diskOf(afterPng + 80, {{4, png}, {afterPng + 10, asDiskBytes(test::jfifJpeg(20000, 3))}});
+    expectSameSearch(disk, {}, "a picture larger than its reserved buffer");
+    SinkWithoutBytes sink;
+    MemorySectorSource source(disk);
+    SignatureTable general;
+    ASSERT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, general));
+    runPictureSearch(source, {0, disk.size() / kSectorSize}, general, nullptr, sink,
+                     silentObserver());
+    ASSERT_EQ(sink.pictures.size(), 2U);
+    EXPECT_EQ(sink.pictures[0].length, png.size());
+    EXPECT_TRUE(sink.pictures[0].complete);
+    const FinishedPicture& big = sink.pictures[0];
+    EXPECT_EQ(big.bytes, slice(disk, 4 * kSectorSize, 4 * kSectorSize + big.collectedBytes()));
+
+    const std::uint64_t pastReservation = 4 + (std::uint64_t{17} << 20) / kSectorSize + 300;
+    expectSameSearch(disk, {pastReservation, pastReservation + 1},
+                     "unreadable sectors in the part read back");
+}
+
 }  // namespace
 }  // namespace qvx
