@@ -111,6 +111,17 @@ void expectSameSearch(const Disk& disk, const std::set<std::uint64_t>& unreadabl
     }
 }
 
+// The pictures of the General pass over `disk` for a sink that keeps no bytes.
+std::vector<FinishedPicture> generalPassWithoutBytes(const Disk& disk) {
+    SinkWithoutBytes sink;
+    MemorySectorSource source(disk);
+    SignatureTable general;
+    EXPECT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, general));
+    runPictureSearch(source, {0, disk.size() / kSectorSize}, general, nullptr, sink,
+                     silentObserver());
+    return std::move(sink.pictures);
+}
+
 // Pictures of every kind the tables know, with the parts that trouble a carver, between
 // marked sectors: the same search either way, and the intact JPEGs leave their bytes on the
 // source (but the smallest, whose scans end within the first sectors copied).
@@ -170,14 +181,8 @@ TEST(CarvingWithoutCopies, FindsAndMeasuresTheSamePictures) {
     // Unreadable sectors in a photo's scan read as zeros, then as zeros again.
     expectSameSearch(disk, {30, 31, 1040}, "unreadable sectors inside pictures");
 
-    SinkWithoutBytes sink;
-    MemorySectorSource source(disk);
-    SignatureTable general;
-    ASSERT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, general));
-    runPictureSearch(source, {0, disk.size() / kSectorSize}, general, nullptr, sink,
-                     silentObserver());
     std::set<std::uint64_t> leftOnTheSource;
-    for (const FinishedPicture& picture : sink.pictures) {
+    for (const FinishedPicture& picture : generalPassWithoutBytes(disk)) {
         if (picture.bytes.empty()) {
             leftOnTheSource.insert(picture.firstSector);
         }
@@ -203,16 +208,11 @@ TEST(CarvingWithoutCopies, APictureLargerThanItsReservedBufferIsMeasuredTheSame)
     const Disk disk =
         diskOf(afterPng + 80, {{4, png}, {afterPng + 10, asDiskBytes(test::jfifJpeg(20000, 3))}});
     expectSameSearch(disk, {}, "a picture larger than its reserved buffer");
-    SinkWithoutBytes sink;
-    MemorySectorSource source(disk);
-    SignatureTable general;
-    ASSERT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, general));
-    runPictureSearch(source, {0, disk.size() / kSectorSize}, general, nullptr, sink,
-                     silentObserver());
-    ASSERT_EQ(sink.pictures.size(), 2U);
-    EXPECT_EQ(sink.pictures[0].length, png.size());
-    EXPECT_TRUE(sink.pictures[0].complete);
-    const FinishedPicture& big = sink.pictures[0];
+    const std::vector<FinishedPicture> pictures = generalPassWithoutBytes(disk);
+    ASSERT_EQ(pictures.size(), 2U);
+    const FinishedPicture& big = pictures[0];
+    EXPECT_EQ(big.length, png.size());
+    EXPECT_TRUE(big.complete);
     EXPECT_EQ(big.bytes, slice(disk, 4 * kSectorSize, 4 * kSectorSize + big.collectedBytes()));
 
     const std::uint64_t pastReservation = 4 + (std::uint64_t{17} << 20) / kSectorSize + 300;
