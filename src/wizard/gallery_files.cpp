@@ -150,7 +150,13 @@ void GalleryFiles::onSaved(Result<SaveOutcome> outcome) {
     if (progress_) {
         progress_->close();
     }
-    prompts_.message(window_, fromUtf8(outcome ? saveSummary(*outcome) : outcome.error().message));
+    if (!outcome) {
+        prompts_.message(window_, fromUtf8(outcome.error().message));
+    } else if (outcome->saved == outcome->planned) {
+        prompts_.inform(window_, fromUtf8(saveSummary(*outcome)));
+    } else {
+        prompts_.message(window_, fromUtf8(saveSummary(*outcome)));
+    }
     emit savingChanged(false);
 }
 

@@ -21,6 +21,10 @@ void DesktopPrompts::message(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QString::fromUtf8(texts::kAppTitle), text);
 }
 
+void DesktopPrompts::inform(QWidget* parent, const QString& text) {
+    QMessageBox::information(parent, QString::fromUtf8(texts::kAppTitle), text);
+}
+
 bool DesktopPrompts::ask(QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, QString::fromUtf8(texts::kAppTitle), question,
                                  QMessageBox::Yes | QMessageBox::No,

@@ -17,6 +17,9 @@ class UserPrompts {
 
     // A message box with the application title as caption and an OK button.
     virtual void message(QWidget* parent, const QString& text) = 0;
+    // The same for news of work that went as asked (a saving with nothing lost): no warning
+    // sign on it. Shown as a message unless the prompts tell the two apart.
+    virtual void inform(QWidget* parent, const QString& text) { message(parent, text); }
     // A Yes/No question with the question icon; No is the default. True for Yes.
     virtual bool ask(QWidget* parent, const QString& question) = 0;
     // A folder, or empty when the user cancelled.
@@ -52,6 +55,7 @@ QString openFailedText(const QUrl& url);
 class DesktopPrompts final : public UserPrompts {
   public:
     void message(QWidget* parent, const QString& text) override;
+    void inform(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& question) override;
     QString chooseFolder(QWidget* parent, const QString& title,
                          const QString& startFolder) override;

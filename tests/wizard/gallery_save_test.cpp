@@ -79,6 +79,8 @@ TEST(WizardGallerySave, SavesWhatWasAskedForWhileTheSearchGoesOnBehindTheDialogs
         EXPECT_TRUE(summary.contains(fileOf(saved))) << summary.toStdString();
         EXPECT_TRUE(summary.startsWith(QStringLiteral("Saved %1 of %1 ").arg(c.expected.size())))
             << summary.toStdString();
+        EXPECT_EQ(search.prompts.informed, QStringList{summary})
+            << "everything saved: news, not a warning";
     }
 }
 

@@ -17,6 +17,11 @@ namespace qvx::test {
 class ScriptedPrompts final : public UserPrompts {
   public:
     void message(QWidget*, const QString& text) override { messages.push_back(text); }
+    // Kept with the messages too, in the order shown.
+    void inform(QWidget* parent, const QString& text) override {
+        informed.push_back(text);
+        message(parent, text);
+    }
     bool ask(QWidget*, const QString& question) override {
         questions.push_back(question);
         return answerYes;
@@ -51,6 +56,7 @@ class ScriptedPrompts final : public UserPrompts {
     std::function<void()> whileDestinationNoticeIsOpen;
 
     QStringList messages;
+    QStringList informed;  // the messages without a warning sign
     QStringList questions;
     QStringList folderTitles;
     int destinationNotices = 0;
