@@ -132,7 +132,13 @@ void SearchPageController::openContainingFolder(const QString& logFolder) {
     const QString folder = destination.isEmpty() ? logFolder : destination;
     if (QFileInfo(folder).isDir()) {
         prompts_.open(QUrl::fromLocalFile(folder));
+        return;
     }
+    // Nothing saved yet into a destination that is still to be made: say so rather than
+    // leave the click without an answer.
+    prompts_.message(window_, QStringLiteral("The folder %1 does not exist yet. Found pictures "
+                                             "are saved there by Save and Save All.")
+                                  .arg(folder));
 }
 
 }  // namespace qvx

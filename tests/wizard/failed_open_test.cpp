@@ -1,10 +1,12 @@
 // A desktop without an application for what the wizard hands it: Help, an opened picture and
-// "Open Containing Folder" each end with a message that names what could not be opened.
+// "Open Containing Folder" each end with a message that names what could not be opened; so does
+// a containing folder that does not exist yet.
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "gated_card_search.h"
+#include "wizard/criteria_panel.h"
 #include "wizard/disk_panel.h"
 #include "wizard_driver.h"
 
@@ -49,6 +51,27 @@ TEST(WizardFailedOpen, SaysWhatCouldNotBeOpenedWithItsPath) {
         EXPECT_TRUE(search.prompts.messages.front().contains(path))
             << search.prompts.messages.front().toStdString();
     }
+}
+
+// "Open Containing Folder" before anything was saved into a destination still to be made: the
+// click is answered with a message that names the folder, and nothing is handed to the desktop.
+TEST(WizardFailedOpen, ContainingFolderNotMadeYetIsToldNotIgnored) {
+    test::GatedCardSearch search;
+    CChildDialogExDemoDlg& wizard = *search.wizard;
+    search.source->open();
+    search.startEntireDiskSearch();
+    test::processEventsUntil([&] { return !wizard.searchRunning(); });
+    const QString folder = QString::fromStdString((search.dir / "not made yet").string());
+    wizard.criteriaPanel()->destinationBox()->setText(folder);
+    search.prompts.messages.clear();
+
+    test::click(wizard.searchPanel()->openFolderButton());
+
+    EXPECT_TRUE(search.prompts.opened.empty());
+    EXPECT_TRUE(search.prompts.failedOpens.empty());
+    ASSERT_EQ(search.prompts.messages.size(), 1);
+    EXPECT_TRUE(search.prompts.messages.front().contains(folder))
+        << search.prompts.messages.front().toStdString();
 }
 
 }  // namespace
