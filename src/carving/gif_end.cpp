@@ -1,19 +1,12 @@
 #include "carving/picture_end.h"
 
+#include "carving/gif_blocks.h"
+
 namespace qvx {
 
 namespace {
 
-constexpr std::uint8_t kImageDescriptor = 0x2C;
-constexpr std::uint8_t kExtension = 0x21;
-constexpr std::uint8_t kTrailer = 0x3B;
-constexpr std::size_t kHeaderAndScreen = 13;  // "GIF89a" and the logical screen descriptor
-constexpr std::size_t kImageDescriptorSize = 10;
-
-// Bytes of the colour table that a packed-fields byte announces (0 when it has none).
-constexpr std::size_t colourTableSize(std::uint8_t packed) {
-    return (packed & 0x80) != 0 ? std::size_t{3} << ((packed & 0x07) + 1) : 0;
-}
+using namespace gif;
 
 // Where a walk stands: the position after what it has passed, or, when the bytes ran out
 // inside a sub-block, how far that sub-block declared it would go.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "carving/continuation_candidates.h"
+#include "carving/gif_validation.h"
 #include "carving/jpeg_validation.h"
 #include "carving/picture_format.h"
 #include "carving/png_validation.h"
@@ -27,24 +28,32 @@ struct FormatChecks {
     PictureFormat format = PictureFormat::Jpeg;
 
     bool mayContinue(ByteSpan sector) const {
-        return format == PictureFormat::Png ? mayContinueAny(sector) : mayContinueJpeg(sector);
+        return format == PictureFormat::Jpeg ? mayContinueJpeg(sector) : mayContinueAny(sector);
     }
 };
 
 // The validation of a chain of pieces (a JPEG's leaves the DC trail the joins are checked
 // against). A JPEG's is taken up again where the chain's bytes it was last given ran out, so
 // that each continuation tried is decoded from the break, not from the picture's start; a copy
-// is one such point, tried with several continuations. A PNG is validated whole each time.
+// is one such point, tried with several continuations. A PNG or GIF is validated whole each
+// time.
 class ChainValidation {
   public:
     explicit ChainValidation(PictureFormat format) : format_(format) {}
 
     PictureValidation validate(ByteSpan bytes, JpegDcTrail& trail) {
-        return format_ == PictureFormat::Png ? validatePng(bytes) : jpeg_.validate(bytes, &trail);
+        switch (format_) {
+            case PictureFormat::Png:
+                return validatePng(bytes);
+            case PictureFormat::Gif:
+                return validateGif(bytes);
+            default:
+                return jpeg_.validate(bytes, &trail);
+        }
     }
 
     // Bytes from the start that the next validation need not decode again.
-    std::size_t resumesAt() const { return format_ == PictureFormat::Png ? 0 : jpeg_.resumesAt(); }
+    std::size_t resumesAt() const { return format_ == PictureFormat::Jpeg ? jpeg_.resumesAt() : 0; }
 
   private:
     PictureFormat format_;
@@ -82,11 +91,14 @@ class ChainSearch {
         }
         // Without restart markers, only the count of all MCUs checks a chain, and a chain that
         // wanders into the pieces of another picture coded with the same tables can meet it
-        // by chance when many joins are tried: such a picture is joined from two pieces only.
-        // A PNG's chunk CRCs check every piece.
-        maxPieces_ = trail_.restartInterval != 0 || checks_.format == PictureFormat::Png
-                         ? limits_.maxPieces
-                         : std::min<std::size_t>(2, limits_.maxPieces);
+        // by chance when many joins are tried: such a picture is joined from two pieces only,
+        // as is a GIF (only its pixel count checks the whole chain). A PNG's chunk CRCs check
+        // every piece.
+        const bool everyPieceChecked =
+            checks_.format == PictureFormat::Png ||
+            (checks_.format == PictureFormat::Jpeg && trail_.restartInterval != 0);
+        maxPieces_ =
+            everyPieceChecked ? limits_.maxPieces : std::min<std::size_t>(2, limits_.maxPieces);
         const auto length = grow(first, decoding, fromStart);
         if (!length) {
             return std::nullopt;
@@ -411,7 +423,8 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
     const std::uint64_t own =
         firstClaimed(firstSector, firstSector + collected.size() / kSectorSize) - firstSector;
     const PictureFormat format = formatOfBytes(collected);
-    if (format != PictureFormat::Jpeg && format != PictureFormat::Png) {
+    if (format != PictureFormat::Jpeg && format != PictureFormat::Png &&
+        format != PictureFormat::Gif) {
         return std::nullopt;
     }
     ChainSearch search(

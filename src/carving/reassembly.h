@@ -1,4 +1,4 @@
-// Joining a JPEG or PNG that a carving pass found broken at a block boundary with the pieces
+// Joining a JPEG, PNG or GIF that a carving pass found broken at a block boundary with the pieces
 // that continue it elsewhere on the disk.
 //
 // A picture written into a full or long-used card often lies in pieces with something else
@@ -108,14 +108,14 @@ class Reassembler {
     // Sectors that are never a continuation (those of files a live file system owns).
     void excludeSectors(std::function<bool(std::uint64_t sector)> excluded);
 
-    // The JPEG or PNG whose collected sectors start at sector `firstSector` and hold
+    // The JPEG, PNG or GIF whose collected sectors start at sector `firstSector` and hold
     // `collected` (whole sectors, as the pass gathered them), joined with its continuations;
     // nothing when no chain of pieces is proved by decoding to its end, or when the picture is
     // whole or of another format.
     std::optional<JoinedPicture> join(ByteSpan collected, std::uint64_t firstSector);
 
-    // Replaces an incomplete JPEG or PNG by its join when one is proved: bytes, length and pieces,
-    // and marks it complete. Other pictures are left as they are. True when it joined.
+    // Replaces an incomplete JPEG, PNG or GIF by its join when one is proved: bytes, length and
+    // pieces, and marks it complete. Other pictures are left as they are. True when it joined.
     bool reassemble(FinishedPicture& picture);
 
     // Whether the `sectors` from `first` (a picture after the broken ones, as far as its

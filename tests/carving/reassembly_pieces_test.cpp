@@ -1,6 +1,6 @@
-// Pictures stored in three to ten pieces, in reverse order, and two pictures whose pieces
-// alternate: every picture comes back byte for byte or stays incomplete, and no picture the
-// search calls complete differs from one that was stored.
+// Pictures (JPEG, PNG, GIF) stored in two to ten pieces, in reverse order, and two pictures
+// whose pieces alternate: every picture comes back byte for byte or stays incomplete, and no
+// picture the search calls complete differs from one that was stored.
 #include <string>
 #include <vector>
 
@@ -67,6 +67,22 @@ TEST(ReassemblyPieces, EveryPictureIsRecoveredOrLeftIncompleteNeverJoinedWrongly
          {"interlaced.png"},
          {gap(Filler::Zeros, 3), piece(0, 15), gap(Filler::Random, 2), piece(0, 0, 15)},
          {2}},
+        // (A picture starting inside a GIF sub-block's declared length is taken for part of
+        // the GIF by the pass: zeros end its blocks first.)
+        {"GIF in two pieces around zeros and another picture",
+         {"frames.gif", "other.jpg"},
+         {piece(0, 0, 9), gap(Filler::Zeros, 1), whole(1), piece(0, 9)},
+         {2, 1}},
+        {"GIF in reverse order around random data",
+         {"frames.gif"},
+         {gap(Filler::Zeros, 2), piece(0, 14), gap(Filler::Random, 3), piece(0, 0, 14)},
+         {2}},
+        // Only the count of all pixels checks a chain: two pieces at most.
+        {"GIF in three pieces",
+         {"frames.gif"},
+         {piece(0, 0, 6), gap(Filler::Random, 2), piece(0, 6, 15), gap(Filler::Zeros, 2),
+          piece(0, 15)},
+         {0}},
         // (A picture starting inside a PNG chunk's declared length is taken for part of the
         // PNG by the pass: the JPEG comes first.)
         {"JPEG and PNG interleaved in six pieces each",
