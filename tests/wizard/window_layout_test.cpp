@@ -90,22 +90,33 @@ void atFontSizes(std::initializer_list<qreal> factors, const std::function<void(
 }
 
 // A text shows whole where it lies inside `visible` (in `window`'s coordinates) and a label
-// that wraps has the height its lines need at its width, any other label or button its one line.
+// that wraps has the height its lines need at its width, any other label its one line, and a
+// button room for its text between the style's margins (a small button such as "..." may be
+// narrower than the style's usual button).
 void expectWholeText(const QWidget& window, const QRect& visible, const QWidget& widget,
                      const std::string& where) {
     const auto* label = qobject_cast<const QLabel*>(&widget);
-    const QString text = label ? label->text() : qobject_cast<const QPushButton*>(&widget)->text();
+    const auto* button = qobject_cast<const QPushButton*>(&widget);
+    const QString text = label ? label->text() : button->text();
     const std::string shown = where + ": \"" + text.left(50).toStdString() + "\"";
     const QRect placed = placedIn(window, widget);
     EXPECT_TRUE(visible.contains(placed))
         << shown << " at " << placed.x() << "," << placed.y() << " " << placed.width() << " x "
         << placed.height() << " outside " << visible.width() << " x " << visible.height();
-    EXPECT_GE(widget.width(), widget.minimumSizeHint().width()) << shown;
-    if (label != nullptr && label->wordWrap()) {
+    if (button != nullptr) {
+        // The style's margin, shared by both sides as its own size hint does.
+        const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        EXPECT_GE(button->width(),
+                  button->fontMetrics().horizontalAdvance(QString(text).remove('&')) + margins)
+            << shown << " is cut";
+        EXPECT_GE(button->height(), button->fontMetrics().height()) << shown << " is cut";
+    } else if (label->wordWrap()) {
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << shown;
         EXPECT_GE(label->height(), label->heightForWidth(label->width()))
             << shown << " loses lines";
     } else {
-        EXPECT_GE(widget.width(), widget.sizeHint().width()) << shown << " is cut";
+        EXPECT_GE(label->width(), label->sizeHint().width()) << shown << " is cut";
+        EXPECT_GE(label->height(), label->sizeHint().height()) << shown << " is cut";
     }
 }
 
@@ -158,14 +169,20 @@ TEST(WindowLayout, NoticesFitTheirTextsAtEveryFontSize) {
 
 // Every label and button of the search page shows whole inside the page's visible area: no
 // text pushes the page wider than the window (a scroll bar to read a counter), none is cut.
-void expectSearchPageTextsWhole(CChildDialogExDemoDlg& wizard, const std::string& where) {
+// Every shown text of `panel` lies inside the window's width (the page may scroll down, never
+// sideways) and shows whole.
+void expectPageTextsWhole(CChildDialogExDemoDlg& wizard, const QWidget& panel,
+                          const std::string& where) {
     QCoreApplication::processEvents();
     auto* pages = wizard.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(pages, nullptr);
     EXPECT_FALSE(pages->horizontalScrollBar()->isVisible())
         << where << ": the page is wider than the window";
-    for (const QWidget* text : shownTexts(*wizard.searchPanel())) {
-        expectWholeText(wizard, placedIn(wizard, *pages->viewport()), *text, where);
+    const QRect viewport = placedIn(wizard, *pages->viewport());
+    const QRect page = placedIn(wizard, *pages->widget());
+    const QRect reachable(viewport.left(), page.top(), viewport.width(), page.height());
+    for (const QWidget* text : shownTexts(panel)) {
+        expectWholeText(wizard, reachable, *text, where);
     }
 }
 
@@ -176,19 +193,20 @@ TEST(WindowLayout, SearchPageShowsItsTextsWholeAtEveryFontSize) {
         search.startEntireDiskSearch();
         search.waitForPictures(3);
         test::processEventsUntil([&] { return search.source->waiting() > 0; });
-        expectSearchPageTextsWhole(wizard, atFactor("while searching", factor));
+        expectPageTextsWhole(wizard, *wizard.searchPanel(), atFactor("while searching", factor));
         const CTextProgressCtrl* bar = wizard.searchPanel()->progressBar();
         EXPECT_GE(bar->height(), bar->sizeHint().height()) << factor << " x: the bar's text";
 
         search.source->open();
         test::processEventsUntil([&] { return !wizard.searchRunning(); });
-        expectSearchPageTextsWhole(wizard, atFactor("after the search", factor));
+        expectPageTextsWhole(wizard, *wizard.searchPanel(), atFactor("after the search", factor));
     });
 }
 
-// The guidance line at the bottom gets the lines its text needs on every page of the picture
+// The disk page's and the criteria page's texts show whole (the latter under each criterion),
+// and the guidance line at the bottom gets the lines its text needs on every page before the
 // search, the longest (Sectors in Partition) included, at twice the font too.
-TEST(WindowLayout, StatusLineKeepsAllItsLinesAtEveryFontSize) {
+TEST(WindowLayout, FirstPagesAndStatusLineShowTheirTextsWholeAtEveryFontSize) {
     atFontSizes({1.0, 2.0}, [](qreal factor) {
         test::GatedCardSearch search;
         CChildDialogExDemoDlg& wizard = *search.wizard;
@@ -202,6 +220,10 @@ TEST(WindowLayout, StatusLineKeepsAllItsLinesAtEveryFontSize) {
         const auto expectWhole = [&](const char* page) {
             QCoreApplication::processEvents();
             expectWholeText(wizard, wizard.rect(), *status, atFactor(page, factor));
+            const QWidget& panel = wizard.wizardPage() == CChildDialogExDemoDlg::DiskPage
+                                       ? static_cast<const QWidget&>(*wizard.diskPanel())
+                                       : *wizard.criteriaPanel();
+            expectPageTextsWhole(wizard, panel, atFactor(page, factor));
         };
         expectWhole("disk page");
         ASSERT_TRUE(wizard.diskPanel()->chooseDisk(0));
