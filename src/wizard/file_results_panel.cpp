@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,6 +69,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
+    fitColumnTitles();
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
         files_->clickHeader(column);
         header->setSortIndicator(files_->sortColumn(), files_->sortOrder());
@@ -132,6 +134,21 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
             fileList_->setCurrentIndex(filter_->index(0, 0));
         }
     });
+}
+
+void FileResultsPanel::fitColumnTitles() {
+    const QHeaderView* header = fileList_->header();
+    for (int column = 0; column < FileListModel::ColumnCount; ++column) {
+        fileList_->setColumnWidth(
+            column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    }
+}
+
+void FileResultsPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitColumnTitles();
+    }
 }
 
 void FileResultsPanel::beginSearch() {

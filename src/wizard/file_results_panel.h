@@ -73,7 +73,12 @@ class FileResultsPanel : public QWidget {
     void saveAllRequested();
     void openRequested();
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    // The columns keep their starting widths unless a larger font would cut their titles.
+    void fitColumnTitles();
     // The type box offers the types of the rows listed now.
     void offerListedTypes();
     void showTreeMenu(const QPoint& at);

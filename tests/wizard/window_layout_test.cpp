@@ -19,6 +19,7 @@
 
 #include "controls/text_progress_ctrl.h"
 #include "gated_card_search.h"
+#include "whole_texts.h"
 #include "wizard/criteria_panel.h"
 #include "wizard/disk_panel.h"
 #include "wizard/notices.h"
@@ -27,9 +28,12 @@
 namespace qvx {
 namespace {
 
-QRect placedIn(const QWidget& window, const QWidget& widget) {
-    return {widget.mapTo(&window, QPoint(0, 0)), widget.size()};
-}
+using test::atFactor;
+using test::atFontSizes;
+using test::expectPageTextsWhole;
+using test::expectWholeText;
+using test::placedIn;
+using test::shownTexts;
 
 void expectButtonsInView(CChildDialogExDemoDlg& wizard, const char* page) {
     for (QPushButton* button :
@@ -77,67 +81,6 @@ TEST(WindowLayout, FitsTheScreenAndKeepsItsButtonsInView) {
     search.source->open();
 }
 
-// Runs `check` with the application's font at each factor of its size, then puts it back.
-void atFontSizes(std::initializer_list<qreal> factors, const std::function<void(qreal)>& check) {
-    const QFont system = QApplication::font();
-    for (const qreal factor : factors) {
-        QFont font = system;
-        font.setPointSizeF(system.pointSizeF() * factor);
-        QApplication::setFont(font);
-        check(factor);
-    }
-    QApplication::setFont(system);
-}
-
-// A text shows whole where it lies inside `visible` (in `window`'s coordinates) and a label
-// that wraps has the height its lines need at its width, any other label its one line, and a
-// button room for its text between the style's margins (a small button such as "..." may be
-// narrower than the style's usual button).
-void expectWholeText(const QWidget& window, const QRect& visible, const QWidget& widget,
-                     const std::string& where) {
-    const auto* label = qobject_cast<const QLabel*>(&widget);
-    const auto* button = qobject_cast<const QPushButton*>(&widget);
-    const QString text = label ? label->text() : button->text();
-    const std::string shown = where + ": \"" + text.left(50).toStdString() + "\"";
-    const QRect placed = placedIn(window, widget);
-    EXPECT_TRUE(visible.contains(placed))
-        << shown << " at " << placed.x() << "," << placed.y() << " " << placed.width() << " x "
-        << placed.height() << " outside " << visible.width() << " x " << visible.height();
-    if (button != nullptr) {
-        // The style's margin, shared by both sides as its own size hint does.
-        const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-        EXPECT_GE(button->width(),
-                  button->fontMetrics().horizontalAdvance(QString(text).remove('&')) + margins)
-            << shown << " is cut";
-        EXPECT_GE(button->height(), button->fontMetrics().height()) << shown << " is cut";
-    } else if (label->wordWrap()) {
-        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << shown;
-        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-            << shown << " loses lines";
-    } else {
-        EXPECT_GE(label->width(), label->sizeHint().width()) << shown << " is cut";
-        EXPECT_GE(label->height(), label->sizeHint().height()) << shown << " is cut";
-    }
-}
-
-// The shown labels and buttons with a text, of `parent` and below.
-std::vector<const QWidget*> shownTexts(const QWidget& parent) {
-    std::vector<const QWidget*> texts;
-    for (const QWidget* widget : parent.findChildren<QWidget*>()) {
-        const auto* label = qobject_cast<const QLabel*>(widget);
-        const auto* button = qobject_cast<const QPushButton*>(widget);
-        const QString text = label ? label->text() : button ? button->text() : QString();
-        if (!text.isEmpty() && widget->isVisible()) {
-            texts.push_back(widget);
-        }
-    }
-    return texts;
-}
-
-std::string atFactor(const char* what, qreal factor) {
-    return std::string(what) + " at " + std::to_string(factor).substr(0, 4) + " x";
-}
-
 TEST(WindowLayout, NoticesFitTheirTextsAtEveryFontSize) {
     const std::pair<const char*, std::function<std::unique_ptr<QDialog>()>> notices[] = {
         {"completion", [] { return std::make_unique<CMsgStand>(); }},
@@ -169,23 +112,6 @@ TEST(WindowLayout, NoticesFitTheirTextsAtEveryFontSize) {
 
 // Every label and button of the search page shows whole inside the page's visible area: no
 // text pushes the page wider than the window (a scroll bar to read a counter), none is cut.
-// Every shown text of `panel` lies inside the window's width (the page may scroll down, never
-// sideways) and shows whole.
-void expectPageTextsWhole(CChildDialogExDemoDlg& wizard, const QWidget& panel,
-                          const std::string& where) {
-    QCoreApplication::processEvents();
-    auto* pages = wizard.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(pages, nullptr);
-    EXPECT_FALSE(pages->horizontalScrollBar()->isVisible())
-        << where << ": the page is wider than the window";
-    const QRect viewport = placedIn(wizard, *pages->viewport());
-    const QRect page = placedIn(wizard, *pages->widget());
-    const QRect reachable(viewport.left(), page.top(), viewport.width(), page.height());
-    for (const QWidget* text : shownTexts(panel)) {
-        expectWholeText(wizard, reachable, *text, where);
-    }
-}
-
 TEST(WindowLayout, SearchPageShowsItsTextsWholeAtEveryFontSize) {
     atFontSizes({1.0, 2.0}, [](qreal factor) {
         test::GatedCardSearch search;
