@@ -1,5 +1,5 @@
-// Joining a JPEG, PNG or GIF that a carving pass found broken at a block boundary with the pieces
-// that continue it elsewhere on the disk.
+// Joining a JPEG, PNG or GIF that a carving pass found broken at a block boundary with the
+// pieces that continue it elsewhere on the disk.
 //
 // A picture written into a full or long-used card often lies in pieces with something else
 // between them: another whole picture, data of a deleted file, zeros, another picture's
@@ -44,7 +44,8 @@ struct ReassemblyLimits {
     // Bytes the picture must decode through past a join before the join is followed.
     std::size_t minJoinBytes = 1024;
     // Pieces one picture may be joined from; joins tried for one picture in all, and bytes
-    // decoded for it in all (each try decodes the picture from its start).
+    // decoded for it in all (a JPEG's tries are decoded from their break, a PNG's or GIF's
+    // from the picture's start).
     std::size_t maxPieces = 16;
     std::size_t triesPerPicture = 1024;
     std::uint64_t decodedBytesPerPicture = std::uint64_t{64} << 20;
