@@ -182,6 +182,11 @@ class Collector {
         mayHoldPieces_ = std::move(hook);
     }
 
+    // Asked for the length of a JPEG that must be decoded, in case it was decoded whole before.
+    void onDecodedBefore(std::function<std::optional<std::uint64_t>(std::uint64_t first)> hook) {
+        decodedBefore_ = std::move(hook);
+    }
+
     std::uint64_t finished() const { return finished_; }
     bool collecting() const { return open_; }
     std::vector<SectorRun> takeRuns() { return std::move(runs_); }
@@ -334,6 +339,10 @@ class Collector {
         if (!walked.doubtful && !decode) {
             return walked.extent;
         }
+        if (const auto length = decodedBefore_ ? decodedBefore_(firstSector_) : std::nullopt;
+            length && *length <= bytes_.size()) {
+            return {static_cast<std::size_t>(*length), true};  // decoding these bytes ends there
+        }
         const JpegValidation decoding = validateJpeg(bytes_);
         return decoding.decoded ? PictureExtent{decoding.valid, decoding.ended} : walked.extent;
     }
@@ -392,6 +401,7 @@ class Collector {
     std::vector<SectorRun> runs_;  // the finished pictures' kept sectors
     std::function<void(FinishedPicture&)> onIncomplete_;
     std::function<bool(std::uint64_t, std::uint64_t)> mayHoldPieces_;
+    std::function<std::optional<std::uint64_t>(std::uint64_t)> decodedBefore_;
 
     bool open_ = false;
     const FileType* entry_ = nullptr;
@@ -467,6 +477,7 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
     collector.onNearBreak([&](std::uint64_t first, std::uint64_t sectors) {
         return reassembler.mayHoldPieces(first, sectors);
     });
+    collector.onDecodedBefore([&](std::uint64_t first) { return reassembler.wholeLength(first); });
     PassResult result;
 
     std::vector<std::byte> buffer;  // the windows read on this thread

@@ -37,12 +37,12 @@ constexpr std::uint64_t kFirstRead = 64;
 WalkedPicture extentOf(PictureFormat format, ByteSpan bytes, JpegDecoding& decoding) {
     if (format == PictureFormat::Jpeg) {
         const JpegValidation v = decoding.validate(bytes);
-        return v.ended ? WalkedPicture{sectorsFor(v.valid), true, false}
-                       : WalkedPicture{v.valid / kSectorSize, false, v.valid >= bytes.size()};
+        return v.ended ? WalkedPicture{sectorsFor(v.valid), true, false, v.valid}
+                       : WalkedPicture{v.valid / kSectorSize, false, v.valid >= bytes.size(), 0};
     }
     const StructureWalk walk = walkStructure(format, bytes);
-    return walk.end ? WalkedPicture{sectorsFor(*walk.end), true, false}
-                    : WalkedPicture{0, false, walk.valid >= bytes.size()};
+    return walk.end ? WalkedPicture{sectorsFor(*walk.end), true, false, *walk.end}
+                    : WalkedPicture{0, false, walk.valid >= bytes.size(), 0};
 }
 
 const WalkedPicture* walkedBefore(const CandidateSearch& search, std::uint64_t sector) {

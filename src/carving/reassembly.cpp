@@ -462,6 +462,14 @@ bool Reassembler::reassemble(FinishedPicture& picture) {
     return true;
 }
 
+std::optional<std::uint64_t> Reassembler::wholeLength(std::uint64_t first) const {
+    const auto walked = walked_.find(first);
+    if (walked == walked_.end() || !walked->second.whole) {
+        return std::nullopt;
+    }
+    return walked->second.bytes;
+}
+
 bool Reassembler::mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const {
     return first < unjoinedReach_ || firstClaimed(first, first + sectors) < first + sectors;
 }

@@ -61,6 +61,7 @@ struct WalkedPicture {
     std::uint64_t sectors = 0;
     bool whole = false;
     bool ranOut = false;
+    std::uint64_t bytes = 0;  // up to and including its end, when whole
 };
 
 // The pictures walked so far by their first sector, kept across the breaks of one search (the
@@ -125,6 +126,10 @@ class Reassembler {
     // picture that could not be joined (its pieces may be anywhere there). Elsewhere the
     // pieces of every broken picture so far are known and none is among them.
     bool mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const;
+
+    // The length of the picture starting at sector `first` when a search for a continuation
+    // already decoded it whole (a JPEG or GIF decoded to its end; others walked to it).
+    std::optional<std::uint64_t> wholeLength(std::uint64_t first) const;
 
   private:
     void claim(std::uint64_t first, std::uint64_t count);

@@ -50,6 +50,10 @@ class RangeReassembler {
     bool mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const {
         return reassembler_ && reassembler_->mayHoldPieces(first, sectors);
     }
+    // Reassembler::wholeLength; nothing while no picture broke.
+    std::optional<std::uint64_t> wholeLength(std::uint64_t first) const {
+        return reassembler_ ? reassembler_->wholeLength(first) : std::nullopt;
+    }
 
   private:
     SectorSource& source_;
