@@ -79,12 +79,21 @@ class ChainSearch {
           taken_(std::move(taken)),
           walked_(walked) {}
 
-    std::optional<JoinedPicture> run(ByteSpan collected, std::uint64_t firstSector) {
+    // `validBefore`: how far the pass found the picture valid, when it decoded it.
+    std::optional<JoinedPicture> run(ByteSpan collected, std::uint64_t firstSector,
+                                     std::optional<std::size_t> validBefore) {
         bytes_.assign(collected.begin(), collected.end());
         pieces_ = {{firstSector, collected.size() / kSectorSize}};
         bytes_.resize(pieces_[0].sectors * kSectorSize);
-        const ChainValidation fromStart(checks_.format);
-        ChainValidation decoding = fromStart;
+        // Decoded up to a little before where the picture breaks first, and on from there: the
+        // breaks tried are decoded to from that point, not from the start.
+        ChainValidation base(checks_.format);
+        if (validBefore) {
+            const std::size_t before = (limits_.breakBlocksBack + 1) * grid_.sectors * kSectorSize;
+            const std::size_t upTo = *validBefore > before ? *validBefore - before : 0;
+            (void)validate(base, upTo / kSectorSize * kSectorSize);
+        }
+        ChainValidation decoding = base;
         const PictureValidation first = validate(decoding);
         if (!first.decoded || first.ended || first.valid < kSectorSize) {
             return std::nullopt;
@@ -99,7 +108,7 @@ class ChainSearch {
             (checks_.format == PictureFormat::Jpeg && trail_.restartInterval != 0);
         maxPieces_ =
             everyPieceChecked ? limits_.maxPieces : std::min<std::size_t>(2, limits_.maxPieces);
-        const auto length = grow(first, decoding, fromStart);
+        const auto length = grow(first, decoding, base);
         if (!length) {
             return std::nullopt;
         }
@@ -418,7 +427,8 @@ std::uint64_t Reassembler::firstClaimed(std::uint64_t from, std::uint64_t to) co
     return next == claims_.end() ? to : std::min(to, next->first);
 }
 
-std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t firstSector) {
+std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t firstSector,
+                                               std::optional<std::size_t> validBefore) {
     // Sectors another picture took are not this one's, though the pass collected them.
     const std::uint64_t own =
         firstClaimed(firstSector, firstSector + collected.size() / kSectorSize) - firstSector;
@@ -433,7 +443,7 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
             return claimed(sector) || (excluded_ && excluded_(sector));
         },
         walked_);
-    auto joined = search.run(collected.first(own * kSectorSize), firstSector);
+    auto joined = search.run(collected.first(own * kSectorSize), firstSector, validBefore);
     if (joined) {
         for (const PicturePiece& piece : joined->pieces) {
             claim(piece.firstSector, sectorsFor(piece.length));
@@ -446,7 +456,7 @@ bool Reassembler::reassemble(FinishedPicture& picture) {
     if (picture.complete) {
         return false;
     }
-    auto joined = join(picture.bytes, picture.firstSector);
+    auto joined = join(picture.bytes, picture.firstSector, picture.length);
     if (!joined) {
         // Its valid first piece is its own all the same.
         claim(picture.firstSector, picture.length.value_or(0) / kSectorSize);

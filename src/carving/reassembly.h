@@ -113,8 +113,10 @@ class Reassembler {
     // The JPEG, PNG or GIF whose collected sectors start at sector `firstSector` and hold
     // `collected` (whole sectors, as the pass gathered them), joined with its continuations;
     // nothing when no chain of pieces is proved by decoding to its end, or when the picture is
-    // whole or of another format.
-    std::optional<JoinedPicture> join(ByteSpan collected, std::uint64_t firstSector);
+    // whole or of another format. `validBefore`, when known, is how far the picture's bytes
+    // were found valid (it spares decoding them twice).
+    std::optional<JoinedPicture> join(ByteSpan collected, std::uint64_t firstSector,
+                                      std::optional<std::size_t> validBefore = std::nullopt);
 
     // Replaces an incomplete JPEG, PNG or GIF by its join when one is proved: bytes, length and
     // pieces, and marks it complete. Other pictures are left as they are. True when it joined.
