@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -18,6 +20,7 @@
 
 #include "controls/file_list_model.h"
 #include "controls/folder_tree_model.h"
+#include "results/date_text.h"
 #include "wizard/file_preview_pane.h"
 #include "wizard/file_search_progress.h"
 #include "wizard/file_system_texts.h"
@@ -69,7 +72,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
-    fitColumnTitles();
+    fitColumns();
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
         files_->clickHeader(column);
         header->setSortIndicator(files_->sortColumn(), files_->sortOrder());
@@ -99,14 +102,21 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     auto* currentRow = new QHBoxLayout;
     currentRow->addWidget(currentFolderLabel_);
     currentRow->addWidget(currentFolder_, 1);
-    auto* right = new QVBoxLayout;
+    auto* listSide = new QWidget(this);
+    auto* right = new QVBoxLayout(listSide);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addLayout(currentRow);
     right->addLayout(filterRow);
     right->addWidget(fileList_, 1);
-    auto* views = new QHBoxLayout;
-    views->addWidget(folderTree_, 1);
-    views->addLayout(right, 2);
+    // The user can give the tree or the list more room for long names (a larger font).
+    auto* views = new QSplitter(Qt::Horizontal, this);
+    views->setChildrenCollapsible(false);
+    views->addWidget(folderTree_);
+    views->addWidget(listSide);
     views->addWidget(preview_);
+    views->setStretchFactor(0, 1);
+    views->setStretchFactor(1, 2);
+    views->setStretchFactor(2, 0);
 
     auto* destinationRow = new QHBoxLayout;
     destinationRow->addWidget(destination_, 1);
@@ -116,7 +126,7 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(progress_);
-    layout->addLayout(views, 1);
+    layout->addWidget(views, 1);
     layout->addWidget(destinationLabel_);
     layout->addLayout(destinationRow);
     layout->addWidget(hint_);
@@ -136,18 +146,39 @@ FileResultsPanel::FileResultsPanel(QWidget* parent)
     });
 }
 
-void FileResultsPanel::fitColumnTitles() {
+void FileResultsPanel::fitColumns() {
+    // What the Size, Date and Time columns show at their widest: their formats are fixed.
+    QString month;
+    for (unsigned number = 1; number <= 12; ++number) {
+        const QString name = textOf(monthName(number));
+        if (fileList_->fontMetrics().horizontalAdvance(name) >
+            fileList_->fontMetrics().horizontalAdvance(month)) {
+            month = name;
+        }
+    }
+    const QString widest[FileListModel::ColumnCount] = {{},
+                                                        {},
+                                                        QStringLiteral("0000000000"),
+                                                        QStringLiteral("00-%1-0000").arg(month),
+                                                        QStringLiteral("00:00:00")};
+    // The room the item delegate leaves beside a cell's text.
+    const int textMargins =
+        2 * (fileList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, fileList_) + 1);
     const QHeaderView* header = fileList_->header();
     for (int column = 0; column < FileListModel::ColumnCount; ++column) {
-        fileList_->setColumnWidth(
-            column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+        const int contents =
+            widest[column].isEmpty()
+                ? 0
+                : fileList_->fontMetrics().horizontalAdvance(widest[column]) + textMargins;
+        fileList_->setColumnWidth(column, std::max({header->sectionSize(column),
+                                                    header->sectionSizeHint(column), contents}));
     }
 }
 
 void FileResultsPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        fitColumnTitles();
+        fitColumns();
     }
 }
 

@@ -77,8 +77,9 @@ class FileResultsPanel : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    // The columns keep their starting widths unless a larger font would cut their titles.
-    void fitColumnTitles();
+    // The columns keep their starting widths unless a larger font would cut their titles or
+    // the sizes, dates and times they show.
+    void fitColumns();
     // The type box offers the types of the rows listed now.
     void offerListedTypes();
     void showTreeMenu(const QPoint& at);

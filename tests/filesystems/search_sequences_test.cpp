@@ -1,7 +1,7 @@
 // The search sequences that `qvx files`, `qvx recover` and the wizard all run: the Standard
 // Search of the chosen file system, and the Advance Search's scan, then the reading of an
 // identified file system, whose tree counts the scan's unreadable sectors once, and which
-// refuses a number that was not identified.
+// refuses a number that was not identified; the scan names its counter.
 #include <gtest/gtest.h>
 
 #include "core/memory_sector_source.h"
@@ -19,8 +19,21 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1 << 20;
 
+// The caption of the scan's counter, as the wizard shows it beside the count.
+class CaptionObserver final : public EngineObserver {
+  public:
+    void onText(TextField field, std::string_view text) override {
+        if (field == TextField::SearchModeLabel && caption.empty()) {
+            caption = text;
+        }
+    }
+    void onProgress(int, std::string_view) override {}
+    std::string caption;
+};
+
 // Two unreadable sectors far apart in the volume's unused middle: two runs, two sectors.
-void expectTheSequences(const std::filesystem::path& image, PartitionFileSystem fileSystem) {
+void expectTheSequences(const std::filesystem::path& image, PartitionFileSystem fileSystem,
+                        std::string_view counterCaption) {
     test::ImageSource disk(image);
     const std::uint64_t sectors = disk.sectorCount();
     test::FaultySource source(disk);
@@ -31,8 +44,10 @@ void expectTheSequences(const std::filesystem::path& image, PartitionFileSystem 
     ASSERT_TRUE(standard.ok()) << standard.error().message;
     EXPECT_EQ(standard->active.volume.fileSystem, fileSystem);
 
-    const auto found = advanceSearch(source, range, silentObserver(), {});
+    CaptionObserver observer;
+    const auto found = advanceSearch(source, range, observer, {});
     ASSERT_TRUE(found.ok()) << found.error().message;
+    EXPECT_EQ(observer.caption, counterCaption);
     ASSERT_EQ(found->rows.size(), 1u);
     EXPECT_EQ(found->searched, fileSystem);
     EXPECT_EQ(found->outcome.unreadable.count(), 2u);
@@ -58,14 +73,14 @@ TEST(SearchSequences, Fat32) {
     test::FatToolVolume card(dir, 80'000, 0, {"-F", "32", "-s", "1"});
     ASSERT_TRUE(card.ready());
     ASSERT_TRUE(card.mkdir("::/DCIM"));
-    expectTheSequences(card.image(), PartitionFileSystem::Fat32);
+    expectTheSequences(card.image(), PartitionFileSystem::Fat32, "Directories Found\t\t:");
 }
 
 TEST(SearchSequences, Ntfs) {
     QVX_SKIP_UNLESS_TOOL("mkntfs")
     test::NtfsTestVolume volume(32 * kMiB);
     ASSERT_TRUE(volume.ready());
-    expectTheSequences(volume.image(), PartitionFileSystem::Ntfs);
+    expectTheSequences(volume.image(), PartitionFileSystem::Ntfs, "MFT Found\t\t\t:");
 }
 
 TEST(SearchSequences, NothingIdentifiedIsSaidSo) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/file_list_model.h"
 #include "file_system_wizard.h"
 #include "fixtures/run_program.h"
 #include "scripted_prompts.h"
@@ -89,6 +90,13 @@ TEST_F(FileSystemPagesLayout, StandardSearchPagesShowTheirTextsWhole) {
         test::expectPageTextsWhole(*wizard, results, test::atFactor("results page", factor));
 
         const QHeaderView* header = results.fileList()->header();
+        const QAbstractItemView& list = *results.fileList();
+        for (const int column :
+             {FileListModel::SizeColumn, FileListModel::DateColumn, FileListModel::TimeColumn}) {
+            EXPECT_GE(header->sectionSize(column), list.sizeHintForColumn(column))
+                << test::atFactor("results page", factor) << ": the cells of column " << column
+                << " are cut";
+        }
         for (int column = 0; column < header->count(); ++column) {
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
                 << test::atFactor("results page", factor) << ": the title of column " << column

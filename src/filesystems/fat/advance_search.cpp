@@ -57,6 +57,7 @@ AdvanceScan advanceFatScan(SectorSource& source, std::uint64_t firstSector, std:
                            EngineObserver& observer, std::stop_token stop) {
     AdvanceScan scan;
     const std::uint64_t diskSectors = source.sectorCount();
+    observer.onText(TextField::SearchModeLabel, kDirectoriesFoundCaption);
     observer.onText(TextField::DirectoriesFound, "0");
     observer.onText(TextField::BootSectorsFound, "0");
     observer.onText(TextField::ProgressLabel, fmt::format("Sectors  0 of {}", endSector));
