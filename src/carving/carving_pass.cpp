@@ -502,7 +502,7 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
             }
             result.unreadable.merge(read->unreadable);
             bytes = read->bytes;
-        } else if (hooks.mustRead(window->first, collector.collecting())) {
+        } else if (!hooks.mustRead || hooks.mustRead(window->first, collector.collecting())) {
             buffer.resize(kWindowBytes);
             const std::span<std::byte> into(buffer.data(), window->sectors * kSectorSize);
             readRun(source, window->first, static_cast<std::uint32_t>(window->sectors), into,
