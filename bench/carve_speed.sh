@@ -6,7 +6,9 @@
 #           picture types (jpg, png, gif, bmp), on the demo card and on the 1 GiB image: goal
 #           at least 4 x as fast.
 # Warm page cache; the tools write to a folder in /dev/shm (so that the write-back of one run
-# does not time the next). Reports wall (median) and processor (user + system) time ratios.
+# does not time the next). Reports wall (median, and the fastest runs: on a machine shared
+# with other work the fastest run is the one least disturbed) and processor (user + system)
+# time ratios.
 # QVX_BASELINE=path/to/another/qvx adds that build's ratios (an older commit: before and after).
 #
 # usage: bench/carve_speed.sh [BUILD]   (needs hyperfine, foremost, python3; RUNS, default 5)
@@ -74,7 +76,7 @@ def cpu(r):
     return r["user"] + r["system"]
 
 def row(name, r):
-    print(f"  {name:10} median {r['median']:7.3f} s   cpu {cpu(r):7.3f} s")
+    print(f"  {name:10} median {r['median']:7.3f} s   min {r['min']:7.3f} s   cpu {cpu(r):7.3f} s")
 
 scan = load("scan")
 print(f"scan, both passes, {os.path.getsize(big) >> 20} MiB image (goal: at most 1.2 x cat)")
@@ -83,6 +85,7 @@ for name, r in scan.items():
 for name, r in scan.items():
     if name != "cat":
         print(f"  {name}: {r['median'] / scan['cat']['median']:.2f} x cat's time (wall), "
+              f"{r['min'] / scan['cat']['min']:.2f} x (fastest runs), "
               f"{cpu(r) / cpu(scan['cat']):.2f} x (cpu)")
 for label, path in (("save-card", card), ("save-big", big)):
     save = load(label)
@@ -93,5 +96,6 @@ for label, path in (("save-card", card), ("save-big", big)):
     for name, r in save.items():
         if name != "foremost":
             print(f"  {name}: {save['foremost']['median'] / r['median']:.2f} x foremost's speed "
-                  f"(wall), {cpu(save['foremost']) / cpu(r):.2f} x (cpu)")
+                  f"(wall), {save['foremost']['min'] / r['min']:.2f} x (fastest runs), "
+                  f"{cpu(save['foremost']) / cpu(r):.2f} x (cpu)")
 PY
