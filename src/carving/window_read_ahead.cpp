@@ -56,8 +56,7 @@ WindowReadAhead::WindowReadAhead(SectorSource& source, std::uint64_t first, std:
       ring_(static_cast<std::size_t>(std::clamp<std::uint64_t>(
           (end_ - first + windowSectors_ - 1) / windowSectors_, 1, kRingSlots))),
       batch_(std::max<std::size_t>(ring_.size() / 2, 1)),
-      readUpTo_(first),
-      thread_([this] { run(); }) {}
+      readUpTo_(first) {}
 
 WindowReadAhead::~WindowReadAhead() {
     {
@@ -65,7 +64,9 @@ WindowReadAhead::~WindowReadAhead() {
         ending_ = true;
     }
     freeChanged_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 std::size_t WindowReadAhead::freeSlots() const {
@@ -73,6 +74,9 @@ std::size_t WindowReadAhead::freeSlots() const {
 }
 
 std::optional<WindowReadAhead::Window> WindowReadAhead::next() {
+    if (!started_) {
+        return readFirst();
+    }
     std::unique_lock lock(mutex_);
     if (handedOut_) {
         handedOut_ = false;
@@ -105,13 +109,52 @@ std::optional<WindowReadAhead::Window> WindowReadAhead::next() {
     return std::move(slot.window);
 }
 
-void WindowReadAhead::run() {
-    std::unique_lock lock(mutex_);
+std::optional<WindowReadAhead::Window> WindowReadAhead::readFirst() {
+    // Read here, before the reading thread starts: a search stopped at once has examined its
+    // first window, as it would without a read-ahead, however busy the processors are.
+    started_ = true;
     if (readUpTo_ >= end_) {
         readerDone_ = true;
-        readyChanged_.notify_one();
-        return;
+        return std::nullopt;
     }
+    Slot& slot = ring_[0];
+    const auto count = nextCount();
+    const bool stops = fill(slot, readUpTo_, count);
+    readUpTo_ += count;
+    readerDone_ = stops || readUpTo_ >= end_;
+    head_ = 1 % ring_.size();
+    handedOut_ = true;
+    if (!readerDone_) {
+        thread_ = std::thread([this] { run(); });
+    }
+    if (std::exception_ptr failure = std::exchange(slot.failure, nullptr)) {
+        std::rethrow_exception(failure);
+    }
+    return std::move(slot.window);
+}
+
+std::uint32_t WindowReadAhead::nextCount() const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(windowSectors_, end_ - readUpTo_));
+}
+
+bool WindowReadAhead::fill(Slot& slot, std::uint64_t from, std::uint32_t count) {
+    const std::size_t bytes = std::size_t{count} * kSectorSize;
+    try {
+        if (!slot.bytes) {
+            slot.bytes = std::make_unique_for_overwrite<std::byte[]>(std::size_t{windowSectors_} *
+                                                                     kSectorSize);
+        }
+        slot.window = Window{from, {slot.bytes.get(), bytes}, {}};
+        readRun(turns_, from, count, {slot.bytes.get(), bytes}, slot.window.unreadable);
+        return slot.window.unreadable.stoppedAnsweringAt().has_value();
+    } catch (...) {
+        slot.failure = std::current_exception();
+        return true;
+    }
+}
+
+void WindowReadAhead::run() {
+    std::unique_lock lock(mutex_);
     for (;;) {
         if (freeSlots() == 0 && !ending_) {
             readerWaiting_ = true;
@@ -122,27 +165,11 @@ void WindowReadAhead::run() {
             return;
         }
         Slot& slot = ring_[(head_ + ready_) % ring_.size()];
-        const std::uint64_t first = readUpTo_;
-        const auto count =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(windowSectors_, end_ - first));
+        const std::uint64_t from = readUpTo_;
+        const std::uint32_t count = nextCount();
         readUpTo_ += count;
         lock.unlock();
-
-        const std::size_t bytes = std::size_t{count} * kSectorSize;
-        bool stops = false;
-        try {
-            if (!slot.bytes) {
-                slot.bytes = std::make_unique_for_overwrite<std::byte[]>(
-                    std::size_t{windowSectors_} * kSectorSize);
-            }
-            slot.window = Window{first, {slot.bytes.get(), bytes}, {}};
-            readRun(turns_, first, count, {slot.bytes.get(), bytes}, slot.window.unreadable);
-            stops = slot.window.unreadable.stoppedAnsweringAt().has_value();
-        } catch (...) {
-            slot.failure = std::current_exception();
-            stops = true;
-        }
-
+        const bool stops = fill(slot, from, count);
         lock.lock();
         ++ready_;
         readerDone_ = stops || readUpTo_ >= end_;

@@ -50,7 +50,7 @@ class TurnTakingSource final : public SectorSource {
 class WindowReadAhead {
   public:
     // Reads sectors [first, end) of `source` in windows of `windowSectors` (the last one cut at
-    // `end`), starting at once.
+    // `end`): the first when it is asked for, the others on a thread of their own from then on.
     WindowReadAhead(SectorSource& source, std::uint64_t first, std::uint64_t end,
                     std::uint32_t windowSectors);
     // Waits for the read in flight (at most one window) and ends the thread.
@@ -77,6 +77,13 @@ class WindowReadAhead {
         Window window;
         std::exception_ptr failure;  // what the read of this window threw
     };
+    // The first window, read on the calling thread; the reading thread starts after it.
+    std::optional<Window> readFirst();
+    // Reads `count` sectors from `from` into `slot`; true when nothing can be read after them
+    // (the device stopped answering, or the read threw: slot.failure).
+    bool fill(Slot& slot, std::uint64_t from, std::uint32_t count);
+    // The length of the window at readUpTo_.
+    std::uint32_t nextCount() const;
     void run();
     std::size_t freeSlots() const;
 
@@ -97,7 +104,8 @@ class WindowReadAhead {
     bool ending_ = false;
     std::size_t examinerNeeds_ = 0;  // ready slots the examining thread waits for (0: none)
     bool readerWaiting_ = false;
-    std::thread thread_;  // last: it starts once everything above is in place
+    bool started_ = false;  // the first window was handed out (only the examining thread)
+    std::thread thread_;    // started after the first window
 };
 
 }  // namespace qvx
