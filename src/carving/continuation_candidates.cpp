@@ -204,12 +204,15 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
     }
     while (found.afterWholePictures.size() < kPicturesWalked && sector < reach) {
         // Read a little first and more while the picture runs on (decoding each time from
-        // where it ran out): most pictures are small.
+        // where it ran out): most pictures are small. A JPEG whose segment walk leaves no doubt
+        // is not decoded: the block after it is only a candidate, proved or refuted by
+        // decoding the join like any other (and its walk is not kept as a decoding's).
         WalkedPicture extent;
         if (const WalkedPicture* before = walkedBefore(search, sector)) {
             extent = *before;
         } else {
             JpegDecoding decoding;
+            bool walkedOnly = false;
             for (std::uint64_t count = kFirstRead;; count *= 2) {
                 count = std::min(count, reach - sector);
                 const std::vector<std::byte> bytes = read(sector, static_cast<std::size_t>(count));
@@ -217,13 +220,23 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
                 if (format == PictureFormat::Unknown) {
                     return found;
                 }
+                if (format == PictureFormat::Jpeg) {
+                    const JpegExtent walked = jpegExtent(bytes);
+                    if (!walked.doubtful && walked.extent.complete) {
+                        extent = {sectorsFor(walked.extent.length), true, false, 0};
+                        walkedOnly = true;
+                        break;
+                    }
+                }
                 extent = extentOf(format, bytes, decoding);
                 if (extent.whole || !extent.ranOut || bytes.size() < count * kSectorSize ||
                     sector + count >= reach) {
                     break;
                 }
             }
-            keepWalked(search, sector, extent);
+            if (!walkedOnly) {
+                keepWalked(search, sector, extent);
+            }
         }
         if (!extent.whole) {
             break;
