@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,10 @@ TEST(OpenWithApplications, DialogStartsTheChosenApplicationOrCopiesThePath) {
     EXPECT_EQ(dialog.applicationList()->item(1)->text(), "Copier");
     dialog.applicationList()->setCurrentRow(1);
     test::click(dialog.openWithButton());
-    test::processEventsUntil([&] { return fs::exists(copy); });
+    // The started program tells the window nothing: look for its work now and then.
+    while (!fs::exists(copy) || fs::file_size(copy) != fs::file_size(picture)) {
+        QTest::qWait(10);
+    }
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
     OpenFailedDialog noApplications(QStringLiteral("cannot open"), path, {});
