@@ -172,8 +172,9 @@ void CChildDialogExDemoDlg::layOut() {
     layout->addWidget(pageArea, 1);
     layout->addLayout(buttons);
     layout->addWidget(status_);
-    // What the pages ask for, within a 1024 x 768 screen less room for the window's frame.
-    static constexpr QSize kRoomy(860, 620);
+    // What the pages ask for (the file results page shows its tree, list and preview side by
+    // side), within a 1024 x 768 screen less room for the window's frame.
+    static constexpr QSize kRoomy(980, 620);
     static constexpr QSize kScreenLessFrame(1000, 720);
     resize(sizeHint().expandedTo(kRoomy).boundedTo(kScreenLessFrame));
 }
