@@ -146,6 +146,11 @@ class FolderCache {
     std::string openedName_;
 };
 
+// Only the first reports are kept for the summary; the rest are counted, not lost from view.
+std::string moreNotListed(std::size_t counted, std::size_t listed) {
+    return counted > listed ? fmt::format("\n  and {} more", counted - listed) : std::string();
+}
+
 }  // namespace
 
 Result<SaveOutcome> saveFiles(SectorSource& source, const SavePlan& plan,
@@ -273,20 +278,26 @@ std::string saveSummary(const SaveOutcome& outcome) {
     if (outcome.renamed > 0) {
         text += fmt::format("\n{} {} a name that was taken and got another name:", outcome.renamed,
                             outcome.renamed == 1 ? "file had" : "files had");
+        std::size_t listed = 0;
         for (const SaveReport& report : outcome.noted) {
             if (report.renamed) {
                 text += fmt::format("\n  {} as {}", report.requestedName, report.savedName);
+                ++listed;
             }
         }
+        text += moreNotListed(outcome.renamed, listed);
     }
     if (outcome.failed > 0) {
         text += fmt::format("\n{} {} not be saved:", outcome.failed,
                             outcome.failed == 1 ? "file could" : "files could");
+        std::size_t listed = 0;
         for (const SaveReport& report : outcome.noted) {
             if (report.failure) {
                 text += fmt::format("\n  {}: {}", report.requestedName, report.failure->message);
+                ++listed;
             }
         }
+        text += moreNotListed(outcome.failed, listed);
     }
     if (outcome.replaced > 0) {
         text += fmt::format("\n{} {} a file of the same name.", outcome.replaced,

@@ -180,6 +180,35 @@ TEST(SaveFiles, GoesOnPastAFileThatCannotBeSavedAndSaysWhy) {
     }
 }
 
+// The summary lists the first renamed and failed files by name and says how many more there
+// were, so a long list never reads as complete when it is not.
+TEST(SaveSummary, SaysHowManyMoreThanTheNamedOnes) {
+    SaveOutcome outcome;
+    outcome.destination = "/media/backup";
+    outcome.planned = 40;
+    outcome.saved = 25;
+    outcome.renamed = 25;
+    outcome.failed = 15;
+    for (std::size_t n = 0; n < SaveOutcome::kMaxNoted; ++n) {
+        SaveReport report;
+        report.requestedName = "p" + std::to_string(n) + ".jpg";
+        if (n % 2 == 0) {
+            report.renamed = true;
+            report.savedName = "p" + std::to_string(n) + " (2).jpg";
+        } else {
+            report.failure = Error{ErrorCode::Io, "disk full", {}};
+        }
+        outcome.noted.push_back(report);
+    }
+    const std::string summary = saveSummary(outcome);
+    EXPECT_NE(summary.find("p8.jpg as p8 (2).jpg\n  and 20 more\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("p9.jpg: disk full\n  and 10 more"), std::string::npos) << summary;
+
+    outcome.renamed = 5;
+    outcome.failed = 5;
+    EXPECT_EQ(saveSummary(outcome).find("more"), std::string::npos) << "all of them are named";
+}
+
 TEST(SaveFiles, EndsWhenTheDiskStopsAnswering) {
     test::TempDir dir;
     MemorySectorSource disk(countingDisk(64));
