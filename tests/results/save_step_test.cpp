@@ -1,5 +1,6 @@
 #include "results/save_step.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,10 +192,10 @@ TEST(SaveSummary, SaysHowManyMoreThanTheNamedOnes) {
     outcome.failed = 15;
     for (std::size_t n = 0; n < SaveOutcome::kMaxNoted; ++n) {
         SaveReport report;
-        report.requestedName = "p" + std::to_string(n) + ".jpg";
+        report.requestedName = fmt::format("p{}.jpg", n);
         if (n % 2 == 0) {
             report.renamed = true;
-            report.savedName = "p" + std::to_string(n) + " (2).jpg";
+            report.savedName = fmt::format("p{} (2).jpg", n);
         } else {
             report.failure = Error{ErrorCode::Io, "disk full", {}};
         }
