@@ -123,6 +123,7 @@ class JpegDecodeWalk {
 
     bool resumable() const { return checkpoint_.has_value(); }
     std::size_t resumesAt() const { return checkpoint_ ? checkpoint_->reader.pos() : 0; }
+    std::size_t trailKept() const { return checkpoint_ ? checkpoint_->trailSize : 0; }
 
   private:
     void bind(ByteSpan bytes, JpegDcTrail* trail) {
@@ -715,6 +716,10 @@ JpegValidation JpegDecoding::validate(ByteSpan bytes, JpegDcTrail* trail) {
 
 std::size_t JpegDecoding::resumesAt() const {
     return walk_ ? walk_->resumesAt() : 0;
+}
+
+std::size_t JpegDecoding::trailKept() const {
+    return walk_ ? walk_->trailKept() : 0;
 }
 
 bool continuesAcrossJoin(const JpegDcTrail& trail, std::size_t join) {

@@ -59,6 +59,8 @@ class JpegDecoding {
 
     // The byte where the next call resumes decoding (0: it decodes from the start).
     std::size_t resumesAt() const;
+    // How many entries of the trail the next call keeps when it resumes (0: none).
+    std::size_t trailKept() const;
 
   private:
     std::unique_ptr<JpegDecodeWalk> walk_;

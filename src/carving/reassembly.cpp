@@ -54,6 +54,8 @@ class ChainValidation {
 
     // Bytes from the start that the next validation need not decode again.
     std::size_t resumesAt() const { return format_ == PictureFormat::Jpeg ? jpeg_.resumesAt() : 0; }
+    // Entries of the trail the next validation keeps (a JPEG's).
+    std::size_t trailKept() const { return format_ == PictureFormat::Jpeg ? jpeg_.trailKept() : 0; }
 
   private:
     PictureFormat format_;
@@ -226,8 +228,11 @@ class ChainSearch {
                  tailFrom,
                  std::vector<std::byte>(bytes_.begin() + static_cast<long>(tailFrom),
                                         bytes_.begin() + static_cast<long>(tailTo)),
+                 {},
+                 0,
                  {}};
         decodeUpToBreaks(at, base);
+        keepTrailUpToBreaks(at);
         // What follows the earliest break may be another file's: a candidate like any sector.
         pieces_.back().sectors = earliest - last.first;
         const CandidateSearch search{
@@ -250,7 +255,8 @@ class ChainSearch {
 
     // Where the chain broke: the block boundary where decoding failed, the earliest one tried,
     // and its last piece as it stood. Each try changes only the chain's bytes after its break:
-    // those between the earliest break and the boundary are kept to be put back. `upTo[back]`
+    // those between the earliest break and the boundary are kept to be put back, and so is the
+    // trail they decoded to (from `trailFrom` on: what every try keeps of it before). `upTo[back]`
     // was last given the chain up to the break `back` blocks before the boundary, when the
     // chain decodes that far.
     struct Break {
@@ -261,6 +267,8 @@ class ChainSearch {
         std::size_t tailFrom = 0;
         std::vector<std::byte> tail;
         std::vector<std::optional<ChainValidation>> upTo;
+        std::size_t trailFrom = 0;
+        JpegDcTrail trailTail;
 
         std::uint64_t breakSector(std::size_t back, std::uint64_t blockSectors) const {
             return boundary - back * blockSectors;
@@ -296,6 +304,32 @@ class ChainSearch {
         }
     }
 
+    // A try at one break decodes over the trail of the chain's bytes past it, which a try at
+    // a later break resumes from: the trail as the chain up to the breaks decoded it is kept,
+    // to be put back before each try.
+    void keepTrailUpToBreaks(Break& at) const {
+        at.trailFrom = trail_.levels.size();
+        for (const auto& upTo : at.upTo) {
+            if (upTo) {
+                at.trailFrom = std::min(at.trailFrom, upTo->trailKept());
+            }
+        }
+        at.trailFrom = std::min(at.trailFrom, trail_.offsets.size());
+        at.trailTail.levels.assign(trail_.levels.begin() + static_cast<long>(at.trailFrom),
+                                   trail_.levels.end());
+        at.trailTail.offsets.assign(trail_.offsets.begin() + static_cast<long>(at.trailFrom),
+                                    trail_.offsets.end());
+    }
+
+    void restoreTrail(const Break& at) {
+        trail_.levels.resize(at.trailFrom);
+        trail_.levels.insert(trail_.levels.end(), at.trailTail.levels.begin(),
+                             at.trailTail.levels.end());
+        trail_.offsets.resize(at.trailFrom);
+        trail_.offsets.insert(trail_.offsets.end(), at.trailTail.offsets.begin(),
+                              at.trailTail.offsets.end());
+    }
+
     // Each candidate in turn, at each break from the boundary back to the earliest, but those
     // tried already.
     std::optional<std::size_t> tryCandidates(const Break& at, const Candidates& all,
@@ -318,6 +352,7 @@ class ChainSearch {
                     return std::nullopt;
                 }
                 ++tries_;
+                restoreTrail(at);
                 if (auto length = tryJoin(keep, breakSector, candidate, upToBreak)) {
                     return length;
                 }
