@@ -45,6 +45,13 @@ WalkedPicture extentOf(PictureFormat format, ByteSpan bytes, JpegDecoding& decod
                     : WalkedPicture{0, false, walk.valid >= bytes.size(), 0};
 }
 
+// Whether a JPEG's segment walk ran out of `bytes` with nothing yet in doubt: one scan so
+// far, its data what entropy-coded data can be.
+bool walkRunsOn(ByteSpan bytes) {
+    const StructureWalk walk = walkJpeg(bytes);
+    return !walk.end && walk.valid >= bytes.size() && walk.reach >= bytes.size();
+}
+
 const WalkedPicture* walkedBefore(const CandidateSearch& search, std::uint64_t sector) {
     if (search.walked == nullptr) {
         return nullptr;
@@ -203,10 +210,11 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
         ++sector;
     }
     while (found.afterWholePictures.size() < kPicturesWalked && sector < reach) {
-        // Read a little first and more while the picture runs on (decoding each time from
-        // where it ran out): most pictures are small. A JPEG whose segment walk leaves no doubt
-        // is not decoded: the block after it is only a candidate, proved or refuted by
-        // decoding the join like any other (and its walk is not kept as a decoding's).
+        // Read a little first and more while the picture runs on: most pictures are small. A
+        // JPEG whose segment walk leaves no doubt is not decoded: the block after it is only a
+        // candidate, proved or refuted by decoding the join like any other (and its walk is not
+        // kept as a decoding's). Nor is one while its walk only ran out of bytes: it is read on
+        // first, and decoded (on from where it ran out) only once the walk is in doubt.
         WalkedPicture extent;
         if (const WalkedPicture* before = walkedBefore(search, sector)) {
             extent = *before;
@@ -220,6 +228,7 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
                 if (format == PictureFormat::Unknown) {
                     return found;
                 }
+                const bool more = bytes.size() == count * kSectorSize && sector + count < reach;
                 if (format == PictureFormat::Jpeg) {
                     const JpegExtent walked = jpegExtent(bytes);
                     if (!walked.doubtful && walked.extent.complete) {
@@ -227,10 +236,12 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
                         walkedOnly = true;
                         break;
                     }
+                    if (more && walkRunsOn(bytes)) {
+                        continue;
+                    }
                 }
                 extent = extentOf(format, bytes, decoding);
-                if (extent.whole || !extent.ranOut || bytes.size() < count * kSectorSize ||
-                    sector + count >= reach) {
+                if (extent.whole || !extent.ranOut || !more) {
                     break;
                 }
             }
