@@ -60,7 +60,9 @@ StructureWalk walkBoxFile(ByteSpan bytes) {
     if (pos == 0) {
         return {std::nullopt, bytes.size(), 0};
     }
-    return {pos, pos, pos};
+    // Another top-level box may follow the last one: the end is settled once the bytes after
+    // it show none.
+    return {pos, pos, pos, fits(bytes, pos, kBoxHeader)};
 }
 
 }  // namespace qvx

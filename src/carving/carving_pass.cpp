@@ -40,6 +40,11 @@ int progressPercent(std::uint64_t cur, std::uint64_t end) {
     return static_cast<int>(std::min<std::uint64_t>(percent, 100));
 }
 
+// The bytes of the whole sectors that hold `bytes`.
+std::uint64_t sectorBytes(std::uint64_t bytes) {
+    return (bytes + kSectorSize - 1) / kSectorSize * kSectorSize;
+}
+
 std::string sectorsText(std::uint64_t cur, std::uint64_t end) {
     return fmt::format("Sectors  {} of {}", cur, end);
 }
@@ -111,6 +116,11 @@ class EarlierPictures {
 // measured from all its bytes, as for a sink that keeps them. A picture that outgrows its
 // reserved buffer is not copied on either: its other sectors are read back in one go when it
 // is finished.
+//
+// A picture whose collected bytes settle where it ends (a TIFF's directories all read, a PNG's
+// IEND, a BMP's declared size) is finished there instead of running on to the next signature:
+// the sectors after it are free again, and none of them is held. For such a sink nothing is
+// copied past the bytes that settled it, and the finished picture is left on the source.
 class Collector {
   public:
     Collector(SectorSource& source, PassKind kind, std::int32_t firstItemIndex, PictureSink& sink,
@@ -129,6 +139,9 @@ class Collector {
         runStart_ = 0;
         runLength_ = 0;
         for (std::size_t j = 0; j < sectors; ++j) {
+            if (open_ && reachedSettledEnd()) {
+                finish(window);
+            }
             const ByteSpan sector = window.subspan(j * kSectorSize, kSectorSize);
             std::optional<PictureFormat> format;
             const FileType* entry = matcher.matchAccepted(sector, [&](const FileType& candidate) {
@@ -203,9 +216,11 @@ class Collector {
         format_ = format;
         firstSector_ = sector;
         maxSize_ = entry.maxSizeBytes();
+        settledEnd_.reset();
+        reserved_ = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(maxSize_, kSectorSize, kLargestReservation));
         bytes_.clear();
-        bytes_.reserve(static_cast<std::size_t>(
-            std::clamp<std::int64_t>(maxSize_, kSectorSize, kLargestReservation)));
+        bytes_.reserve(reserved_);
         keeping_ = !keepBytes_ && format == PictureFormat::Jpeg && !nearBreak(sector)
                        ? Keeping::Head
                        : Keeping::All;
@@ -226,6 +241,9 @@ class Collector {
         runStart_ = j;
         if (keeping_ == Keeping::Following) {
             return false;  // inside a scan nothing is proved, after its end nothing is inside
+        }
+        if (settledEnd_) {
+            return *settledEnd_ > static_cast<std::uint64_t>(byteCount_);
         }
         if (keeping_ == Keeping::Deferred) {
             keepAll();
@@ -254,15 +272,33 @@ class Collector {
                     keepAll();
                 }
             } else if (keeping_ == Keeping::All && !keepBytes_ &&
-                       bytes_.size() + run.size() > bytes_.capacity()) {
+                       bytes_.size() + run.size() > reserved_) {
                 // Growing the buffer would copy it into fresh memory again and again (a
                 // camera RAW is 20-80 MB): the rest is read once, when it is needed.
                 keeping_ = Keeping::Deferred;
             } else if (keeping_ != Keeping::Deferred) {
                 bytes_.insert(bytes_.end(), run.begin(), run.end());
+                settle();
             }
         }
         runLength_ = 0;
+    }
+
+    // Notes where the picture ends once the bytes kept settle it. Only the bytes within the
+    // reserved buffer are asked, so that a sink that keeps every byte and one that does not
+    // (whose copy stops there) finish the picture at the same sector.
+    void settle() {
+        if (settledEnd_ || keeping_ != Keeping::All || bytes_.size() > reserved_) {
+            return;
+        }
+        settledEnd_ = settledEnd(format_, ByteSpan(bytes_));
+        if (settledEnd_ && !keepBytes_) {
+            keeping_ = Keeping::Deferred;  // nothing more is needed to measure it
+        }
+    }
+
+    bool reachedSettledEnd() const {
+        return settledEnd_ && *settledEnd_ <= static_cast<std::uint64_t>(byteCount_);
     }
 
     // Once a JPEG's first scan has begun, its sectors need not be kept to find its end.
@@ -349,17 +385,26 @@ class Collector {
 
     void finish(ByteSpan window) {
         flushRun(window);
-        std::optional<PictureExtent> followed = followedExtent();
-        if (!followed && (keeping_ == Keeping::Following || keeping_ == Keeping::Deferred)) {
+        std::optional<PictureExtent> known = followedExtent();
+        const bool settled = reachedSettledEnd();
+        if (settled) {
+            // The sectors collected past the end are no part of it.
+            known = PictureExtent{static_cast<std::size_t>(*settledEnd_), true};
+            byteCount_ = static_cast<std::int64_t>(sectorBytes(*settledEnd_));
+            if (bytes_.size() > static_cast<std::size_t>(byteCount_)) {
+                bytes_.resize(static_cast<std::size_t>(byteCount_));
+            }
+        }
+        if (!known && (keeping_ == Keeping::Following || keeping_ == Keeping::Deferred)) {
             keepAll();
         }
-        const PictureExtent extent = followed ? *followed : measuredExtent(nearBreak(firstSector_));
+        const PictureExtent extent = known ? *known : measuredExtent(nearBreak(firstSector_));
         FinishedPicture picture;
         picture.name = pictureName(kind_, nameCounter_, entry_->extension);
         picture.itemIndex = itemIndex();
         picture.firstSector = firstSector_;
         picture.collected = static_cast<std::uint64_t>(byteCount_);
-        if (!followed) {
+        if (!known || (settled && keepBytes_)) {
             picture.bytes = std::move(bytes_);
             bytes_ = {};
         }
@@ -410,6 +455,9 @@ class Collector {
     std::int64_t maxSize_ = 0;
     std::int64_t byteCount_ = 0;  // collected so far, including the pending run
     std::vector<std::byte> bytes_;
+    std::size_t reserved_ = 0;  // bytes_ reserved for the open picture
+    // Where the open picture ends, once the bytes kept settle it.
+    std::optional<std::uint64_t> settledEnd_;
     // How the open picture's sectors are kept: all copied into bytes_; a JPEG's copied until
     // its first scan begins; the scan followed through the windows, nothing copied; those
     // past the reserved buffer left on the source, to be read back at once when needed.

@@ -40,7 +40,7 @@ StructureWalk walkGif(ByteSpan bytes) {
         const std::size_t pos = step.pos;
         switch (u8(bytes, pos)) {
             case kTrailer:
-                return {pos + 1, pos + 1, pos + 1};
+                return {pos + 1, pos + 1, pos + 1, true};
             case kExtension:
                 step = skipSubBlocks(bytes, pos + 2);  // introducer and label
                 break;

@@ -9,13 +9,14 @@ namespace qvx {
 namespace {
 
 // The walk of a format whose header declares where it ends: complete when the end lies in
-// the bytes, else all the bytes are valid and the picture goes on to the end declared.
+// the bytes, else all the bytes are valid and the picture goes on to the end declared. Either
+// way the end is settled.
 StructureWalk declaredEnd(ByteSpan bytes, std::uint64_t end) {
     if (fits(bytes.size(), 0, end)) {
         const auto length = static_cast<std::size_t>(end);
-        return {length, length, end};
+        return {length, length, end, true};
     }
-    return {std::nullopt, bytes.size(), end};
+    return {std::nullopt, bytes.size(), end, true};
 }
 
 // A header that does not declare its end: nothing is known.

@@ -34,6 +34,14 @@ StructureWalk walkStructure(PictureFormat format, ByteSpan bytes) {
     return {std::nullopt, bytes.size(), 0};
 }
 
+std::optional<std::uint64_t> settledEnd(PictureFormat format, ByteSpan bytes) {
+    if (format == PictureFormat::Jpeg) {
+        return std::nullopt;
+    }
+    const StructureWalk walk = walkStructure(format, bytes);
+    return walk.settled ? std::optional(walk.reach) : std::nullopt;
+}
+
 std::optional<std::size_t> jpegEnd(ByteSpan bytes) {
     return walkJpeg(bytes).end;
 }

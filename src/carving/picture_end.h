@@ -12,6 +12,10 @@
 //   reach  how far the structure read so far says the picture goes on: past the bytes when
 //          they end inside a segment, chunk, box or declared extent. A sector that matches a
 //          signature below the reach lies inside the picture's own structure.
+//   settled  whether the reach is where the picture ends, whatever bytes follow: every part
+//          that places other parts was read, and what is still to come has the size the
+//          structure declares (a TIFF's strips once all its directories were read, a BMP's
+//          pixels). A pass stops collecting a settled picture at its end.
 // They read only inside the bytes, take every length and offset from the data as untrusted,
 // and end after a bounded amount of work on any input.
 #pragma once
@@ -29,6 +33,7 @@ struct StructureWalk {
     std::optional<std::size_t> end;
     std::size_t valid = 0;
     std::uint64_t reach = 0;
+    bool settled = false;
 };
 
 // JPEG: segments walked by their lengths, entropy-coded data skipped over stuffed bytes and
@@ -62,6 +67,11 @@ StructureWalk walkX3f(ByteSpan bytes);
 
 // The walk of a format; for Unknown: no end, all bytes valid, no reach.
 StructureWalk walkStructure(PictureFormat format, ByteSpan bytes);
+
+// Where a picture of `format` ends when its first `bytes` settle it (past them when only data
+// of declared size is still to come). JPEGs are never settled here: where their scans end
+// only following or decoding them tells.
+std::optional<std::uint64_t> settledEnd(PictureFormat format, ByteSpan bytes);
 
 // The ends alone, as the walks find them.
 std::optional<std::size_t> jpegEnd(ByteSpan bytes);

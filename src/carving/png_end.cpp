@@ -27,7 +27,7 @@ StructureWalk walkPng(ByteSpan bytes, bool checkCrc) {
         const bool last = hasText(bytes, pos + 4, "IEND");
         pos += chunk;
         if (last) {
-            return {pos, pos, pos};
+            return {pos, pos, pos, true};
         }
     }
     // The bytes end inside a chunk header (or exactly between two chunks).

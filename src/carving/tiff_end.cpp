@@ -48,6 +48,14 @@ bool isDirectoryTag(std::uint16_t tag) {
     return tag == kSubIfds || tag == kExifIfd || tag == kGpsIfd || tag == kInteroperabilityIfd;
 }
 
+// Whether a tag's values place other parts of the file: directories or data blocks.
+bool placesParts(std::uint16_t tag) {
+    return isDirectoryTag(tag) ||
+           std::any_of(std::begin(kBlockTags), std::end(kBlockTags), [&](const BlockTags& tags) {
+               return tag == tags.offsets || tag == tags.byteCounts;
+           });
+}
+
 // Walks the directories of a TIFF. What lies past the bytes is not read, but the place it is
 // declared at still counts for how far the file reaches.
 class TiffWalk {
@@ -64,6 +72,7 @@ class TiffWalk {
             }
             if (seen_.size() == kMostDirectories) {
                 complete_ = false;
+                allPlacesRead_ = false;
                 break;
             }
             seen_.push_back(offset);
@@ -73,10 +82,12 @@ class TiffWalk {
         // A part whose size is not known may run to the end of the bytes: all are kept.
         const auto valid =
             sizeKnown_ ? static_cast<std::size_t>(std::min<std::uint64_t>(furthest_, size)) : size;
+        // Once every directory and every list of places was read, more bytes add no part.
+        const bool settled = allPlacesRead_ && sizeKnown_;
         if (!complete_ || !sizeKnown_) {
-            return {std::nullopt, valid, furthest_};
+            return {std::nullopt, valid, furthest_, settled};
         }
-        return {valid, valid, furthest_};
+        return {valid, valid, furthest_, settled};
     }
 
   private:
@@ -94,17 +105,16 @@ class TiffWalk {
 
     void directory(std::size_t offset) {
         if (!inBytes(offset, 2)) {
+            allPlacesRead_ = false;
             return;
         }
         const std::size_t count = tiff_.u16(offset);
         const std::size_t table = offset + 2;
         const std::uint64_t tableBytes = count * kEntrySize + 4;  // entries, next-directory link
         entriesRead_ += count;
-        if (entriesRead_ > kMostEntries) {
+        if (entriesRead_ > kMostEntries || !inBytes(table, tableBytes)) {
             complete_ = false;
-            return;
-        }
-        if (!inBytes(table, tableBytes)) {
+            allPlacesRead_ = false;
             return;
         }
         pending_.push_back(tiff_.u32(table + count * kEntrySize));
@@ -116,11 +126,13 @@ class TiffWalk {
                 continue;  // unknown type: its size cannot be told, nor is it needed
             }
             if (!inBytes(entry.valueOffset, entry.valueBytes)) {
+                allPlacesRead_ = allPlacesRead_ && !placesParts(entry.tag);
                 continue;
             }
             if (isDirectoryTag(entry.tag)) {
                 if (pending_.size() + entry.count > kMostDirectories) {
                     complete_ = false;
+                    allPlacesRead_ = false;
                     return;
                 }
                 for (std::size_t v = 0; v < entry.count; ++v) {
@@ -154,6 +166,7 @@ class TiffWalk {
         blocksRead_ += offsets[0].count;
         if (blocksRead_ > kMostBlocks) {
             complete_ = false;
+            allPlacesRead_ = false;
             return;
         }
         for (std::size_t i = 0; i < offsets[0].count; ++i) {
@@ -174,6 +187,9 @@ class TiffWalk {
     std::uint64_t furthest_ = kHeaderSize;
     bool complete_ = true;   // every part read lies in the bytes
     bool sizeKnown_ = true;  // every part read has a known size
+    // Every directory and every value that places parts (directory offsets, block offsets and
+    // byte counts) lies in the bytes, and no bound of the walk was reached.
+    bool allPlacesRead_ = true;
     std::size_t entriesRead_ = 0;
     std::size_t blocksRead_ = 0;
 };
