@@ -85,13 +85,18 @@ TEST_F(CarveCommand, JsonRecordsDescribeEachPicture) {
         std::string name;
         std::string type;
         std::string what;
-        std::uint64_t collectedSectors;  // up to the next General signature or the end
+        // A JPEG's up to the next General signature or the end; a PNG's or GIF's, whose
+        // structure settles its end, only its own.
+        std::uint64_t collectedSectors;
     };
     const auto sectorOf = [&](std::string_view what) { return picture(what).sector; };
+    const auto sectorsOf = [&](std::string_view what) {
+        return (picture(what).bytes.size() + 511) / 512;
+    };
     const Want wants[] = {
         {"VOKA00001.jpg", "jpg", "EXIF JPEG", sectorOf("PNG") - sectorOf("EXIF JPEG")},
-        {"VOKA00002.png", "png", "PNG", sectorOf("GIF") - sectorOf("PNG")},
-        {"VOKA00003.gif", "gif", "GIF", sectorOf("plain JPEG") - sectorOf("GIF")},
+        {"VOKA00002.png", "png", "PNG", sectorsOf("PNG")},
+        {"VOKA00003.gif", "gif", "GIF", sectorsOf("GIF")},
         {"VOKA00004.jpg", "jpg", "plain JPEG", card.sectors - sectorOf("plain JPEG")},
     };
     std::istringstream lines(run.out);
