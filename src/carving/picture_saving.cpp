@@ -1,18 +1,17 @@
 #include "carving/picture_saving.h"
 
-#include <algorithm>
 #include <memory>
-#include <span>
 
 #include <fmt/format.h>
 
-#include "core/engine_step.h"
+#include "core/sector_copy.h"
 
 namespace qvx {
 
 namespace {
 
-// Small enough to stay in the processor's cache between the read and the write.
+// Small enough to stay in the processor's cache between the read and the write, where the
+// kernel cannot copy.
 constexpr std::uint32_t kPieceSectors = 512;
 
 }  // namespace
@@ -35,15 +34,11 @@ Result<SavedFile> savePicture(const OutputFolder& folder, const FinishedPicture&
     thread_local const std::unique_ptr<std::byte[]> piece =
         std::make_unique_for_overwrite<std::byte[]>(std::size_t{kPieceSectors} * kSectorSize);
     UnreadableSectors again;  // the pass counted them
-    for (std::size_t done = 0; done < length;) {
-        const std::size_t bytes = std::min<std::size_t>(length - done, kPieceSectors * kSectorSize);
-        const auto sectors = static_cast<std::uint32_t>((bytes + kSectorSize - 1) / kSectorSize);
-        const std::span<std::byte> into(piece.get(), std::size_t{sectors} * kSectorSize);
-        readRun(*source, picture.firstSector + done / kSectorSize, sectors, into, again);
-        if (auto written = file->write(ByteSpan(piece.get(), bytes)); !written) {
-            return written.error();
-        }
-        done += bytes;
+    if (auto copied =
+            copySectorsToFile(*source, picture.firstSector, length, *file,
+                              {piece.get(), std::size_t{kPieceSectors} * kSectorSize}, again);
+        !copied) {
+        return copied.error();
     }
     return file->commit();
 }

@@ -13,9 +13,10 @@
 namespace qvx {
 
 // Writes the first `length` bytes of `picture` into `folder` under the picture's name (or a
-// numbered one, if taken), whole or not at all. Without kept bytes they are read from `source`
-// a piece at a time into a buffer that each thread reuses from picture to picture, so that a
-// picture is never held whole in memory; sectors that cannot be read are saved as zeros, as
+// numbered one, if taken), whole or not at all. Without kept bytes they are copied from
+// `source` a piece at a time, in the kernel where the source allows it, else through a buffer
+// that each thread reuses from picture to picture, so that a picture is never held whole in
+// memory; sectors that cannot be read are saved as zeros, as
 // the pass searched them. Any number of calls may run at once when `source` takes reads from
 // several threads. An Error when the bytes are neither kept nor readable (no source) or the
 // file cannot be written.

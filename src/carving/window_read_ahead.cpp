@@ -32,6 +32,12 @@ std::int32_t TurnTakingSource::readSectorsNoting(std::uint64_t lba, std::uint32_
     return inner_.readSectorsNoting(lba, count, buffer, unreadable);
 }
 
+std::uint64_t TurnTakingSource::copySectors(std::uint64_t lba, std::uint64_t bytes,
+                                            const DescriptorCopy& copy) {
+    const std::lock_guard lock(turn_);
+    return inner_.copySectors(lba, bytes, copy);
+}
+
 std::optional<std::uint64_t> TurnTakingSource::stoppedAnsweringAt() const {
     const std::lock_guard lock(turn_);
     return inner_.stoppedAnsweringAt();

@@ -38,6 +38,9 @@ class TurnTakingSource final : public SectorSource {
     std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
                                    std::span<std::byte> buffer,
                                    UnreadableSectors& unreadable) override;
+    // A copy in the kernel reads the source too: it takes its turn like a read.
+    std::uint64_t copySectors(std::uint64_t lba, std::uint64_t bytes,
+                              const DescriptorCopy& copy) override;
     std::optional<std::uint64_t> stoppedAnsweringAt() const override;
     std::uint64_t sectorCount() const override;
     std::shared_ptr<void> hold() override;

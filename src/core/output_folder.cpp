@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -84,6 +87,15 @@ int renameWithoutReplacing(int folderFd, const std::string& from, const std::str
         return errno;
     }
     return ::renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0 ? 0 : errno;
+}
+
+// Bytes asked of one copy call: below what either call takes at once.
+constexpr std::uint64_t kMostPerCopyCall = std::uint64_t{1} << 30;
+
+// The kernel cannot copy between these two files this way (not an error of either file).
+bool refusesRoad(int errorNumber) {
+    return errorNumber == EXDEV || errorNumber == EINVAL || errorNumber == ENOSYS ||
+           errorNumber == EOPNOTSUPP;
 }
 
 }  // namespace
@@ -175,7 +187,9 @@ Result<OutputFolder> OutputFolder::subfolder(std::string_view name) const {
         // ELOOP or ENOTDIR: a link or a file sits where the folder should be.
         return folderError(where, "open the folder", errno);
     }
-    return OutputFolder(fd, where);
+    OutputFolder opened(fd, where);
+    opened.copyRoad_ = copyRoad_;
+    return opened;
 }
 
 Result<OutputFolder> OutputFolder::subfolders(std::string_view relative) const {
@@ -202,7 +216,9 @@ Result<OutputFolder> OutputFolder::subfolders(std::string_view relative) const {
     if (fd < 0) {
         return folderError(path_, "open the folder", errno);
     }
-    return OutputFolder(fd, path_);
+    OutputFolder same(fd, path_);
+    same.copyRoad_ = copyRoad_;
+    return same;
 }
 
 Result<OutputFile> OutputFolder::create(std::string_view name) const {
@@ -215,7 +231,9 @@ Result<OutputFile> OutputFolder::create(std::string_view name) const {
         const int fd = ::openat(fd_, temporary.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            return OutputFile(fd_, path_, std::string(name), std::move(temporary), fd);
+            OutputFile file(fd_, path_, std::string(name), std::move(temporary), fd);
+            file.copyRoad_ = copyRoad_;
+            return file;
         }
         if (errno != EEXIST) {
             return folderError(path_ / std::string(name), "create", errno);
@@ -260,7 +278,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       temporaryName_(std::exchange(other.temporaryName_, std::string())),
       fd_(std::exchange(other.fd_, -1)),
       written_(other.written_),
-      failed_(other.failed_) {}
+      failed_(other.failed_),
+      copyRoad_(other.copyRoad_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -272,6 +291,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         written_ = other.written_;
         failed_ = other.failed_;
+        copyRoad_ = other.copyRoad_;
     }
     return *this;
 }
@@ -308,6 +328,36 @@ Status OutputFile::write(ByteSpan bytes) {
         written_ += static_cast<std::uint64_t>(n);
     }
     return success();
+}
+
+std::uint64_t OutputFile::appendCopy(int source, std::uint64_t offset, std::uint64_t bytes) {
+    constexpr auto kMostOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (fd_ < 0 || failed_ || offset > kMostOffset || bytes > kMostOffset - offset) {
+        return 0;
+    }
+    std::uint64_t done = 0;
+    while (done < bytes && copyRoad_ != CopyRoad::ReadWrite) {
+        const auto ask = static_cast<std::size_t>(std::min(bytes - done, kMostPerCopyCall));
+        auto from = static_cast<off_t>(offset + done);
+        // Both calls read at `from` and append at this file's position.
+        const ssize_t n = copyRoad_ == CopyRoad::CopyFileRange
+                              ? ::copy_file_range(source, &from, fd_, nullptr, ask, 0)
+                              : ::sendfile(fd_, source, &from, ask);
+        if (n > 0) {
+            done += static_cast<std::uint64_t>(n);
+            written_ += static_cast<std::uint64_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && refusesRoad(errno)) {
+            copyRoad_ =
+                copyRoad_ == CopyRoad::CopyFileRange ? CopyRoad::Sendfile : CopyRoad::ReadWrite;
+        } else {
+            // An unreadable sector, a full disk, the source's end: the ordinary read and write
+            // of the rest tell which, and note it.
+            break;
+        }
+    }
+    return done;
 }
 
 Status OutputFile::setModificationTime(std::timespec when) {

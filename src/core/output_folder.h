@@ -36,6 +36,11 @@ struct SavedFile {
 
 class OutputFile;
 
+// How a file takes bytes from another descriptor (OutputFile::appendCopy): the road tried
+// first; where the kernel refuses it (files on two file systems, a block device as the source)
+// the file goes on to the next one. ReadWrite copies nothing: the caller reads and writes.
+enum class CopyRoad { CopyFileRange, Sendfile, ReadWrite };
+
 class OutputFolder {
   public:
     // Opens `folder` (the user's choice, so links in its own path are followed), creating it
@@ -63,6 +68,10 @@ class OutputFolder {
     // Creates, writes and commits `bytes` as `name` in one go.
     [[nodiscard]] Result<SavedFile> writeFile(std::string_view name, ByteSpan bytes) const;
 
+    // The road the files created from now on try first (CopyFileRange unless set), and the
+    // road of the subfolders opened from now on.
+    void setCopyRoad(CopyRoad road) { copyRoad_ = road; }
+
     const std::filesystem::path& path() const { return path_; }
     // The device and inode of the opened folder (fstat), for the guard that keeps saving off
     // the disk being searched.
@@ -77,6 +86,7 @@ class OutputFolder {
     std::filesystem::path path_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    CopyRoad copyRoad_ = CopyRoad::CopyFileRange;
 };
 
 // A file being written. Destroying it before commit() removes what was written.
@@ -90,6 +100,14 @@ class OutputFile {
 
     // Appends `bytes`; a failure (disk full, quota, I/O) leaves the file to be abandoned.
     [[nodiscard]] Status write(ByteSpan bytes);
+    // Appends up to `bytes` bytes of the read-only `source` from its byte `offset`, copied in
+    // the kernel, and gives how many it appended. Fewer when the copy stopped at an error of
+    // either side or at the source's end, none when the kernel copies between no such files:
+    // the caller writes the rest with write(), which fails the file if the destination is at
+    // fault. The source's own file position is neither used nor moved.
+    std::uint64_t appendCopy(int source, std::uint64_t offset, std::uint64_t bytes);
+    // False once the kernel has refused every road of copying into this file.
+    bool copiesInKernel() const { return copyRoad_ != CopyRoad::ReadWrite; }
     // The modification time the file gets (a recovered file keeps its entry's time).
     [[nodiscard]] Status setModificationTime(std::timespec when);
     // Closes the file (a failed close fails the file too) and gives it its name.
@@ -121,6 +139,7 @@ class OutputFile {
     int fd_ = -1;
     std::uint64_t written_ = 0;
     bool failed_ = false;
+    CopyRoad copyRoad_ = CopyRoad::CopyFileRange;
 };
 
 // "name (n).ext": the n-th numbered form of `name` (n >= 2), the number before the extension

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +16,12 @@
 namespace qvx {
 
 inline constexpr std::uint32_t kSectorSize = 512;
+
+// Copies bytes straight from a source's read-only descriptor, in the kernel: `bytes` bytes from
+// byte `offset` of `descriptor`. Gives how many it copied; fewer when the copy stopped at an
+// error (the rest is then read the ordinary way, which notes what cannot be read).
+using DescriptorCopy =
+    std::function<std::uint64_t(int descriptor, std::uint64_t offset, std::uint64_t bytes)>;
 
 class SectorSource {
   public:
@@ -37,6 +44,15 @@ class SectorSource {
     // reader, a disk dropped off its bus): from then on every read fails, and searches end
     // instead of asking for each of the remaining sectors on its own. Nothing while it answers.
     virtual std::optional<std::uint64_t> stoppedAnsweringAt() const { return std::nullopt; }
+
+    // Hands `copy` the descriptor and offset of the first `bytes` bytes from sector `lba`, when
+    // the source reads them from a plain file or device, and gives what it copied. Only sectors
+    // the source holds are offered. 0 (nothing copied: read the sectors instead) from a source
+    // that has no such descriptor, as this default.
+    virtual std::uint64_t copySectors(std::uint64_t /*lba*/, std::uint64_t /*bytes*/,
+                                      const DescriptorCopy& /*copy*/) {
+        return 0;
+    }
 
     // Number of sectors the source holds; 0 when it cannot be told.
     virtual std::uint64_t sectorCount() const = 0;

@@ -81,6 +81,7 @@ class SystemDevice final : public OpenDevice {
     }
 
     bool gone() const override { return gone_.load(); }
+    std::optional<int> descriptor() const override { return fd_; }
 
   private:
     std::string path_;

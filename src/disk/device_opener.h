@@ -37,6 +37,10 @@ class OpenDevice {
     // True once a read found the device gone (a card pulled out of its reader, a disk dropped
     // off its bus): every later read fails too, so nobody should ask sector by sector.
     virtual bool gone() const { return false; }
+
+    // The read-only descriptor behind the reads, for copies made in the kernel; none for a
+    // device that is not a plain file or block device of this machine.
+    virtual std::optional<int> descriptor() const { return std::nullopt; }
 };
 
 class DeviceOpener {

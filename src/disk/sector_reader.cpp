@@ -1,5 +1,6 @@
 #include "disk/sector_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -216,6 +217,20 @@ std::int32_t DeviceSectorSource::read(std::uint64_t lba, std::uint32_t count,
         }
     }
     return whole;
+}
+
+std::uint64_t DeviceSectorSource::copySectors(std::uint64_t lba, std::uint64_t bytes,
+                                              const DescriptorCopy& copy) {
+    const auto device = heldDevice();
+    const std::optional<int> descriptor = device ? device->descriptor() : std::nullopt;
+    const std::uint64_t sectors = bytes / kSectorSize + (bytes % kSectorSize != 0 ? 1 : 0);
+    // Beyond the sectors the source holds (a partial last sector of an image, say) the ordinary
+    // read decides what is saved.
+    if (!descriptor || bytes == 0 || lba > sectorCount_ || sectors > sectorCount_ - lba ||
+        goneAt_.load() != kAnswering) {
+        return 0;
+    }
+    return std::min(copy(*descriptor, lba * kSectorSize, bytes), bytes);
 }
 
 std::optional<std::uint64_t> DeviceSectorSource::stoppedAnsweringAt() const {

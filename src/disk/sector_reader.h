@@ -113,6 +113,9 @@ class DeviceSectorSource final : public SectorSource {
                                    UnreadableSectors& unreadable) override;
     // Where a read through a held descriptor found the device gone.
     std::optional<std::uint64_t> stoppedAnsweringAt() const override;
+    // Offers the held descriptor, while a hold lives and the device answers.
+    std::uint64_t copySectors(std::uint64_t lba, std::uint64_t bytes,
+                              const DescriptorCopy& copy) override;
     std::uint64_t sectorCount() const override { return sectorCount_; }
     // Holds overlap freely: while one lives, the next one shares its descriptor.
     std::shared_ptr<void> hold() override;

@@ -29,7 +29,18 @@ std::int32_t TalliedSource::readSectorsNoting(std::uint64_t lba, std::uint32_t c
     return whole;
 }
 
-void TalliedSource::note(std::uint64_t lba, std::uint32_t count, std::uint64_t read) {
+std::uint64_t TalliedSource::copySectors(std::uint64_t lba, std::uint64_t bytes,
+                                         const DescriptorCopy& copy) {
+    const std::uint64_t copied = inner_.copySectors(lba, bytes, copy);
+    const std::uint64_t sectors =
+        copied == bytes ? (bytes + kSectorSize - 1) / kSectorSize : copied / kSectorSize;
+    if (sectors != 0) {
+        note(lba, sectors, sectors);
+    }
+    return copied;
+}
+
+void TalliedSource::note(std::uint64_t lba, std::uint64_t count, std::uint64_t read) {
     asked_.fetch_add(count);
     read_.fetch_add(read);
     const std::uint64_t end = lba + count;

@@ -24,6 +24,9 @@ class TalliedSource final : public SectorSource {
     std::int32_t readSectorsNoting(std::uint64_t lba, std::uint32_t count,
                                    std::span<std::byte> buffer,
                                    UnreadableSectors& unreadable) override;
+    // Counts the whole sectors copied; the read that finishes a copy cut short counts the rest.
+    std::uint64_t copySectors(std::uint64_t lba, std::uint64_t bytes,
+                              const DescriptorCopy& copy) override;
     std::optional<std::uint64_t> stoppedAnsweringAt() const override {
         return inner_.stoppedAnsweringAt();
     }
@@ -39,7 +42,7 @@ class TalliedSource final : public SectorSource {
     std::uint64_t reachedSector() const { return reached_.load(); }
 
   private:
-    void note(std::uint64_t lba, std::uint32_t count, std::uint64_t read);
+    void note(std::uint64_t lba, std::uint64_t count, std::uint64_t read);
 
     SectorSource& inner_;
     std::atomic<std::uint64_t> asked_{0};

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/output_folder.h"
+#include "core/sector_copy.h"
 
 namespace qvx {
 namespace {
@@ -49,8 +50,9 @@ class SaveProgress {
     int shown_ = -1;
 };
 
-// The file's bytes, run by run, from the source into `file`. Unreadable sectors are written as
-// zeros and noted. Cancelled on a stop; the caller abandons the file on any error.
+// The file's bytes, run by run, from the source into `file` (in the kernel where the source
+// allows it). Unreadable sectors are written as zeros and noted. Cancelled on a stop; the caller
+// abandons the file on any error.
 Status copyExtent(SectorSource& source, const SectorExtent& extent, OutputFile& file,
                   UnreadableSectors& unreadable, SaveProgress& progress, std::stop_token stop,
                   std::vector<std::byte>& buffer) {
@@ -63,28 +65,24 @@ Status copyExtent(SectorSource& source, const SectorExtent& extent, OutputFile& 
             fmt::format("The file at sector {} runs past the end of the disk.", extent.firstSector),
             extent.firstSector};
     }
-    std::uint64_t written = 0;
-    while (written < extent.byteLength) {
-        if (stop.stop_requested()) {
-            return Error{ErrorCode::Cancelled, "Stopped.", {}};
-        }
-        const std::uint64_t sector = extent.firstSector + written / kSectorSize;
-        const auto count = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(kRunSectors, sectors - written / kSectorSize));
-        readRun(source, sector, count, buffer, unreadable);
-        if (const auto gone = unreadable.stoppedAnsweringAt()) {
-            return Error{ErrorCode::ReadFailed,
-                         fmt::format("The disk stopped answering at sector {}.", *gone), *gone};
-        }
-        const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
-            std::uint64_t{count} * kSectorSize, extent.byteLength - written));
-        if (auto status = file.write(ByteSpan(buffer.data(), bytes)); !status) {
-            return status;
-        }
-        written += bytes;
-        progress.advance(bytes);
+    if (stop.stop_requested()) {
+        return Error{ErrorCode::Cancelled, "Stopped.", {}};
     }
-    return success();
+    std::uint64_t written = 0;
+    return copySectorsToFile(
+        source, extent.firstSector, extent.byteLength, file, buffer, unreadable,
+        [&](std::uint64_t bytes) -> Status {
+            if (const auto gone = unreadable.stoppedAnsweringAt()) {
+                return Error{ErrorCode::ReadFailed,
+                             fmt::format("The disk stopped answering at sector {}.", *gone), *gone};
+            }
+            written += bytes;
+            progress.advance(bytes);
+            if (written < extent.byteLength && stop.stop_requested()) {
+                return Error{ErrorCode::Cancelled, "Stopped.", {}};
+            }
+            return success();
+        });
 }
 
 // A found file's bytes as its file system planned them. Unreadable sectors are written as zeros
