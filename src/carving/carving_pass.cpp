@@ -175,6 +175,11 @@ class Collector {
             }
         }
         flushRun(window);
+        // Settled within this window: finished now, so that the next window is read only for
+        // what it holds.
+        if (open_ && reachedSettledEnd()) {
+            finish(window);
+        }
     }
 
     // Finishes the picture still being collected, if there is one.
