@@ -265,7 +265,8 @@ class BitReader {
 // Which coefficients of each block have been nonzero in the scans so far, for the AC
 // refinement scans of a progressive picture. Blocks are counted component after component;
 // storage is taken in chunks as blocks are first marked, so a frame that declares a huge size
-// costs only what its data really reaches.
+// costs only what its data really reaches. A copy shares the chunks until one side changes
+// one (a decoding tried with several continuations changes only the chunks past its break).
 class CoefficientHistory {
   public:
     // False when the frame has more blocks than a picture can have.
@@ -283,19 +284,33 @@ class CoefficientHistory {
         return chunk && (((*chunk)[block % kChunkBlocks] >> k) & 1u) != 0;
     }
 
-    void mark(std::uint64_t block, int k) {
-        auto& chunk = chunks_[static_cast<std::size_t>(block / kChunkBlocks)];
-        if (!chunk) {
-            chunk = std::make_unique<Chunk>();
+    // Marks coefficient `k` of `block` nonzero; false when it was already.
+    bool mark(std::uint64_t block, int k) {
+        if (nonzero(block, k)) {
+            return false;
         }
-        (*chunk)[block % kChunkBlocks] |= std::uint64_t{1} << k;
+        writable(block) |= std::uint64_t{1} << k;
+        return true;
     }
+
+    void unmark(std::uint64_t block, int k) { writable(block) &= ~(std::uint64_t{1} << k); }
 
   private:
     static constexpr std::uint64_t kChunkBlocks = 4096;
     static constexpr std::uint64_t kMostBlocks = std::uint64_t{1} << 28;
     using Chunk = std::array<std::uint64_t, kChunkBlocks>;
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+
+    std::uint64_t& writable(std::uint64_t block) {
+        auto& chunk = chunks_[static_cast<std::size_t>(block / kChunkBlocks)];
+        if (!chunk) {
+            chunk = std::make_shared<Chunk>();
+        } else if (chunk.use_count() > 1) {
+            chunk = std::make_shared<Chunk>(*chunk);
+        }
+        return (*chunk)[block % kChunkBlocks];
+    }
+
+    std::vector<std::shared_ptr<Chunk>> chunks_;
 };
 
 }  // namespace qvx::jpeg

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "carving/jpeg_entropy.h"
 #include "carving/picture_end.h"
@@ -63,7 +65,11 @@ struct ScanBand {
     int al = 0;
 };
 
-// Where an MCU of a sequential scan began, with all the scan's state there.
+// Bytes of a scan's data between the points where a walk may be taken up again.
+constexpr std::size_t kPointSpacing = 64;
+
+// Where an MCU of a scan began, with all the scan's state there (a progressive picture's
+// coefficient history is the walk's own, taken back to the point when it is taken up again).
 struct ScanPoint {
     BitReader reader;
     std::uint64_t mcu = 0;
@@ -101,6 +107,7 @@ class JpegDecodeWalk {
 
     JpegValidation resume(ByteSpan bytes, JpegDcTrail* trail) {
         bind(bytes, trail);
+        forgetMarksSincePoint();
         const ScanPoint& at = *checkpoint_;
         reader_ = at.reader;
         reader_.rebind(bytes_);
@@ -222,6 +229,7 @@ class JpegDecodeWalk {
     JpegValidation afterScan(std::size_t end) {
         ++scans_;
         checkpoint_.reset();  // the walk's state past a scan is not kept
+        marksSincePoint_.clear();
         return walkSegments(end);
     }
 
@@ -276,7 +284,7 @@ class JpegDecodeWalk {
         for (std::size_t i = 0; i < componentCount_; ++i) {
             blocks += components_[i].blocks;
         }
-        history_ = std::make_shared<CoefficientHistory>();
+        history_.emplace();
         return history_->resize(blocks);
     }
 
@@ -386,11 +394,15 @@ class JpegDecodeWalk {
     // Keeps where the MCU about to be decoded begins, when all that decided the walk so far
     // lies in the bytes before it: the reader has not stopped, and the 512-byte block it
     // reads in was checked whole (a block the bytes cut short is not checked for one value).
+    // A point is kept every few bytes of data, not at every MCU: a progressive scan's blocks
+    // often take no bits at all (a run of empty bands), and the point costs more than they.
     void keepScanPoint() {
         const std::size_t next = reader_.pos();
-        if (reader_.stopped() || (next - 1) / kBlockSize * kBlockSize + kBlockSize > lastSize_) {
+        if ((checkpoint_ && next < checkpoint_->reader.pos() + kPointSpacing) ||
+            reader_.stopped() || (next - 1) / kBlockSize * kBlockSize + kBlockSize > lastSize_) {
             return;
         }
+        marksSincePoint_.clear();
         ScanPoint& at = checkpoint_.emplace();
         at.reader = reader_;
         at.mcu = mcu_;
@@ -406,7 +418,7 @@ class JpegDecodeWalk {
     // nothing (stop_ says where and why).
     std::optional<std::size_t> continueScan() {
         for (; mcu_ < mcus_; ++mcu_) {
-            if (resumable_ && !progressive_) {
+            if (resumable_) {
                 keepScanPoint();
             }
             if (restartInterval_ != 0 && mcu_ != 0 && mcu_ % restartInterval_ == 0) {
@@ -556,7 +568,7 @@ class JpegDecodeWalk {
                 return failBlock(reader);
             }
             if (progressive_) {
-                history_->mark(block, k);
+                markNonzero(block, k);
             }
             ++k;
         }
@@ -613,7 +625,7 @@ class JpegDecodeWalk {
                     if (k > band_.se) {
                         return failAt(reader);
                     }
-                    history_->mark(block, k);
+                    markNonzero(block, k);
                 }
                 ++k;
             }
@@ -627,6 +639,21 @@ class JpegDecodeWalk {
             --eobRun_;
         }
         return true;
+    }
+
+    // A coefficient of a progressive picture that becomes nonzero. A walk that is taken up
+    // again notes it, to forget it when it goes back to its last point.
+    void markNonzero(std::uint64_t block, int k) {
+        if (history_->mark(block, k) && resumable_) {
+            marksSincePoint_.push_back({block, k});
+        }
+    }
+
+    void forgetMarksSincePoint() {
+        for (const auto& [block, k] : marksSincePoint_) {
+            history_->unmark(block, k);
+        }
+        marksSincePoint_.clear();
     }
 
     static std::int32_t extend(std::int32_t value, int size) {
@@ -660,8 +687,10 @@ class JpegDecodeWalk {
     std::uint32_t restartInterval_ = 0;
     bool frameSeen_ = false;
     bool progressive_ = false;
-    // Progressive pictures only, whose walks are never resumed (so copies may share it).
-    std::shared_ptr<CoefficientHistory> history_;
+    // Progressive pictures only.
+    std::optional<CoefficientHistory> history_;
+    // The coefficients marked nonzero since the last point kept (none when it is not).
+    std::vector<std::pair<std::uint64_t, int>> marksSincePoint_;
     std::uint32_t eobRun_ = 0;
     int scans_ = 0;
     bool scanReached_ = false;

@@ -43,9 +43,11 @@ class JpegDecodeWalk;
 //
 // `validate` gives what validateJpeg gives for the same bytes and trail. When the bytes begin
 // with the bytes of the call before (and `trail` is that call's trail, or as much of it), the
-// scan is taken up again at the last MCU boundary that call passed; otherwise (no call before,
-// a progressive picture, bytes that ran out outside a scan) it decodes from the start. A copy
-// goes on on its own: one point of the decoding tried with several continuations.
+// scan is taken up again at an MCU boundary shortly before the last one that call passed (any
+// scan: a sequential one, or a progressive picture's band or refinement, with the coefficients
+// the scans before made nonzero); otherwise (no call before, bytes that ran out outside a
+// scan) it decodes from the start. A copy goes on on its own: one point of the decoding tried
+// with several continuations.
 class JpegDecoding {
   public:
     JpegDecoding();

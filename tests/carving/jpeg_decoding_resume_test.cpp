@@ -1,5 +1,9 @@
 // A JPEG's decoding taken up again where its first bytes ran out must decide exactly as
 // decoding the same bytes from the picture's start: a join is accepted on it.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "carving/jpeg_validation.h"
@@ -74,28 +78,63 @@ TEST(JpegDecodingResume, TakenUpAgainItDecidesAsDecodingFromTheStart) {
     }
 }
 
-TEST(JpegDecodingResume, SequentialScansAreTakenUpWhereTheyRanOut) {
-    for (const char* name : {"baseline_420.jpg", "baseline_restart.jpg", "restart_444.jpg"}) {
+// Where the entropy-coded data of each scan of a (sound) picture lies: from after its scan
+// header to the marker that ends it.
+std::vector<std::pair<std::size_t, std::size_t>> scanData(const std::vector<std::byte>& bytes) {
+    std::vector<std::pair<std::size_t, std::size_t>> scans;
+    const auto at = [&](std::size_t i) { return std::to_integer<int>(bytes[i]); };
+    std::size_t pos = 2;
+    while (pos + 4 <= bytes.size() && at(pos) == 0xFF && at(pos + 1) != 0xD9) {
+        const bool scan = at(pos + 1) == 0xDA;
+        pos += 2 + static_cast<std::size_t>(at(pos + 2) << 8 | at(pos + 3));
+        if (scan) {
+            const std::size_t start = pos;
+            while (pos + 1 < bytes.size() &&
+                   (at(pos) != 0xFF || at(pos + 1) == 0x00 || (at(pos + 1) & 0xF8) == 0xD0)) {
+                ++pos;
+            }
+            scans.emplace_back(start, pos);
+        }
+    }
+    return scans;
+}
+
+TEST(JpegDecodingResume, EveryScanIsTakenUpWhereItRanOut) {
+    for (const char* name :
+         {"baseline_420.jpg", "baseline_restart.jpg", "restart_444.jpg", "progressive.jpg",
+          "progressive_restart.jpg", "progressive_restart_q95.jpg"}) {
         SCOPED_TRACE(name);
         const auto whole = jpegFixture(name);
-        const std::size_t cut = whole.size() / kSector / 2 * kSector;
-        JpegDecoding decoding;
-        EXPECT_EQ(decoding.validate(ByteSpan(whole).first(cut)).valid, cut);
-        // Taken up within the last sector or two before the cut, not from the start.
-        EXPECT_GT(decoding.resumesAt(), cut - 2 * kSector);
-        EXPECT_LE(decoding.resumesAt(), cut);
-        // Run after run, each over more of the picture.
-        const JpegValidation more = decoding.validate(ByteSpan(whole).first(cut + kSector));
-        EXPECT_EQ(more.valid, cut + kSector);
-        const JpegValidation all = decoding.validate(whole);
-        EXPECT_TRUE(all.ended);
-        EXPECT_EQ(all.valid, whole.size());
+        const auto scans = scanData(whole);
+        ASSERT_FALSE(scans.empty());
+        std::size_t resumedInLaterScans = 0;
+        for (std::size_t cut = kSector; cut < whole.size(); cut += kSector) {
+            SCOPED_TRACE(cut);
+            const auto scan = std::find_if(scans.begin(), scans.end(), [&](const auto& s) {
+                return s.first + 16 < cut && cut < s.second;
+            });
+            if (scan == scans.end()) {
+                continue;  // the bytes run out in a scan's first bytes, or between scans
+            }
+            JpegDecoding decoding;
+            EXPECT_EQ(decoding.validate(ByteSpan(whole).first(cut)).valid, cut);
+            // Taken up within the last sector or two before the cut, not from the start.
+            EXPECT_GE(decoding.resumesAt(), scan->first);
+            EXPECT_GT(decoding.resumesAt() + 2 * kSector, cut);
+            EXPECT_LE(decoding.resumesAt(), cut);
+            resumedInLaterScans += scan != scans.begin();
+            // Run after run, each over more of the picture.
+            JpegDecoding runs = decoding;
+            if (cut + kSector < whole.size()) {
+                EXPECT_EQ(runs.validate(ByteSpan(whole).first(cut + kSector)).valid, cut + kSector);
+            }
+            const JpegValidation all = runs.validate(whole);
+            EXPECT_TRUE(all.ended);
+            EXPECT_EQ(all.valid, whole.size());
+        }
+        // A progressive picture's bands and refinements, not only its first scan.
+        EXPECT_EQ(resumedInLaterScans > 0, scans.size() > 1);
     }
-    // A progressive picture's scans refine each other: it is decoded from the start again.
-    const auto progressive = jpegFixture("progressive.jpg");
-    JpegDecoding decoding;
-    (void)decoding.validate(ByteSpan(progressive).first(progressive.size() / 2));
-    EXPECT_EQ(decoding.resumesAt(), 0u);
 }
 
 TEST(JpegDecodingResume, BytesThatDoNotContinueTheLastRunAreDecodedFromTheStart) {
