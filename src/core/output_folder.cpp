@@ -127,7 +127,8 @@ OutputFolder::OutputFolder(OutputFolder&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       device_(other.device_),
-      inode_(other.inode_) {}
+      inode_(other.inode_),
+      copyRoad_(other.copyRoad_) {}
 
 OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
     if (this != &other) {
@@ -136,6 +137,7 @@ OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
         path_ = std::move(other.path_);
         device_ = other.device_;
         inode_ = other.inode_;
+        copyRoad_ = other.copyRoad_;
     }
     return *this;
 }
@@ -232,7 +234,8 @@ Result<OutputFile> OutputFolder::create(std::string_view name) const {
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             OutputFile file(fd_, path_, std::string(name), std::move(temporary), fd);
-            file.copyRoad_ = copyRoad_;
+            file.copyRoad_ = copyRoad_->load();
+            file.folderRoad_ = copyRoad_;
             return file;
         }
         if (errno != EEXIST) {
@@ -279,7 +282,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       written_(other.written_),
       failed_(other.failed_),
-      copyRoad_(other.copyRoad_) {}
+      copyRoad_(other.copyRoad_),
+      folderRoad_(other.folderRoad_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -292,6 +296,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         written_ = other.written_;
         failed_ = other.failed_;
         copyRoad_ = other.copyRoad_;
+        folderRoad_ = other.folderRoad_;
     }
     return *this;
 }
@@ -351,6 +356,11 @@ std::uint64_t OutputFile::appendCopy(int source, std::uint64_t offset, std::uint
         } else if (n < 0 && refusesRoad(errno)) {
             copyRoad_ =
                 copyRoad_ == CopyRoad::CopyFileRange ? CopyRoad::Sendfile : CopyRoad::ReadWrite;
+            if (folderRoad_) {
+                CopyRoad known = folderRoad_->load();
+                while (known < copyRoad_ && !folderRoad_->compare_exchange_weak(known, copyRoad_)) {
+                }
+            }
         } else {
             // An unreadable sector, a full disk, the source's end: the ordinary read and write
             // of the rest tell which, and note it.

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -68,9 +69,10 @@ class OutputFolder {
     // Creates, writes and commits `bytes` as `name` in one go.
     [[nodiscard]] Result<SavedFile> writeFile(std::string_view name, ByteSpan bytes) const;
 
-    // The road the files created from now on try first (CopyFileRange unless set), and the
-    // road of the subfolders opened from now on.
-    void setCopyRoad(CopyRoad road) { copyRoad_ = road; }
+    // The road the files created from now on try first (CopyFileRange unless set). The folder
+    // and the subfolders opened from it learn together: once a file found a road refused, the
+    // files made after it start at the next one.
+    void setCopyRoad(CopyRoad road) { copyRoad_->store(road); }
 
     const std::filesystem::path& path() const { return path_; }
     // The device and inode of the opened folder (fstat), for the guard that keeps saving off
@@ -86,7 +88,8 @@ class OutputFolder {
     std::filesystem::path path_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    CopyRoad copyRoad_ = CopyRoad::CopyFileRange;
+    std::shared_ptr<std::atomic<CopyRoad>> copyRoad_ =
+        std::make_shared<std::atomic<CopyRoad>>(CopyRoad::CopyFileRange);
 };
 
 // A file being written. Destroying it before commit() removes what was written.
@@ -140,6 +143,7 @@ class OutputFile {
     std::uint64_t written_ = 0;
     bool failed_ = false;
     CopyRoad copyRoad_ = CopyRoad::CopyFileRange;
+    std::shared_ptr<std::atomic<CopyRoad>> folderRoad_;  // where the folder learns it
 };
 
 // "name (n).ext": the n-th numbered form of `name` (n >= 2), the number before the extension

@@ -10,6 +10,7 @@
 
 #include "core/bytes.h"
 #include "core/error.h"
+#include "core/output_folder.h"
 #include "core/sector_source.h"
 #include "core/unreadable_sectors.h"
 
@@ -44,5 +45,13 @@ using ByteWriter = std::function<Status(ByteSpan)>;
 Status copyFileData(SectorSource& source, const FileDataPlan& plan, const ByteWriter& write,
                     const std::stop_token& stop, FileCopyReport& report,
                     std::size_t pieceBytes = 1 << 20);
+
+// As copyFileData, into `file`: its runs of sectors are copied straight into the file
+// (copySectorsToFile: in the kernel where the source allows it), the rest written. `progress`
+// hears the length of each piece in the file.
+Status copyFileDataInto(SectorSource& source, const FileDataPlan& plan, OutputFile& file,
+                        const std::function<void(std::uint64_t)>& progress,
+                        const std::stop_token& stop, FileCopyReport& report,
+                        std::size_t pieceBytes = 1 << 20);
 
 }  // namespace qvx

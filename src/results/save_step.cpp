@@ -91,16 +91,8 @@ Status copyPlannedData(SectorSource& source, const FileDataPlan& plan, OutputFil
                        UnreadableSectors& unreadable, SaveProgress& progress,
                        const std::stop_token& stop) {
     FileCopyReport report;
-    const Status copied = copyFileData(
-        source, plan,
-        [&](ByteSpan bytes) {
-            auto status = file.write(bytes);
-            if (status) {
-                progress.advance(bytes.size());
-            }
-            return status;
-        },
-        stop, report);
+    const Status copied = copyFileDataInto(
+        source, plan, file, [&](std::uint64_t bytes) { progress.advance(bytes); }, stop, report);
     unreadable.merge(report.unreadable);
     if (!copied) {
         return copied;

@@ -17,6 +17,7 @@
 #include "disk/fake_device.h"
 #include "disk/sector_reader.h"
 #include "disk/tallied_source.h"
+#include "filesystems/file_data.h"
 #include "fixtures/disk_image.h"
 #include "fixtures/faulty_source.h"
 #include "fixtures/read_file.h"
@@ -134,6 +135,50 @@ TEST(SectorCopy, EveryRoadSavesTheSameBytesAndNotesTheSameUnreadableSectors) {
         EXPECT_EQ(tallied.sectorsAsked(), kRunSectors);
         EXPECT_EQ(tallied.sectorsRead(), kRunSectors - c.bad.size());
         EXPECT_EQ(bad.reads() != 0, c.readsNeeded);
+        fs::remove_all(image.dir / "out");
+    }
+}
+
+// A recovered file's plan (runs out of order, a sparse run, a bad sector, a last sector in
+// part) saved straight into its file: the same bytes, unreadable sectors and progress as the
+// plan's copy to a writer.
+TEST(SectorCopy, APlannedFileIntoItsFileMatchesThePlansCopyToAWriter) {
+    const FileDataPlan plan{
+        .size = 700 * kSectorSize + 5,
+        .extents = {{900, 300, false}, {0, 8, true}, {20, 380, false}, {1300, 50, false}},
+        .inlineBytes = {},
+        .gathered = false};
+    Image image;
+    const auto held = image.source.hold();
+    BadSectors bad(image.source, {1000});
+    std::string expected;
+    FileCopyReport expectedReport;
+    ASSERT_TRUE(copyFileData(
+        bad, plan,
+        [&](ByteSpan bytes) {
+            expected.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            return success();
+        },
+        {}, expectedReport, 64 * kSectorSize));
+    ASSERT_EQ(expected.size(), plan.size);
+
+    for (const CopyRoad road : {CopyRoad::CopyFileRange, CopyRoad::ReadWrite}) {
+        auto folder = OutputFolder::open(image.dir / "out");
+        ASSERT_TRUE(folder);
+        folder->setCopyRoad(road);
+        auto file = folder->create("file.bin");
+        ASSERT_TRUE(file);
+        FileCopyReport report;
+        std::uint64_t heard = 0;
+        ASSERT_TRUE(copyFileDataInto(
+            bad, plan, *file, [&](std::uint64_t bytes) { heard += bytes; }, {}, report,
+            64 * kSectorSize));
+        auto saved = file->commit();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(test::readFile(image.dir / "out" / saved->name), expected);
+        EXPECT_EQ(report.bytes, plan.size);
+        EXPECT_EQ(heard, plan.size);
+        EXPECT_EQ(report.unreadable.runs(), expectedReport.unreadable.runs());
         fs::remove_all(image.dir / "out");
     }
 }
