@@ -22,9 +22,10 @@ namespace qvx {
 // Hears the length of each piece once it is in the file; an Error it gives ends the copy.
 using PieceCopied = std::function<Status(std::uint64_t bytes)>;
 
-// Appends `bytes` bytes from the start of sector `first` of `source` to `file`, a piece of
-// `buffer` (whole sectors, at least one) at a time; `buffer` holds what had to be read. An
-// Error when a write fails or `pieceCopied` gives one; the caller then abandons the file.
+// Appends `bytes` bytes from the start of sector `first` of `source` to `file`: pieces of a few
+// megabytes copied in the kernel, or pieces of `buffer` (whole sectors, at least one) read into
+// it and written. An Error when a write fails or `pieceCopied` gives one; the caller then
+// abandons the file.
 Status copySectorsToFile(SectorSource& source, std::uint64_t first, std::uint64_t bytes,
                          OutputFile& file, std::span<std::byte> buffer,
                          UnreadableSectors& unreadable, const PieceCopied& pieceCopied = {});

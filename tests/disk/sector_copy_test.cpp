@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kSectors = 1400;
+constexpr std::uint64_t kSectors = 20000;
 constexpr std::size_t kPieceSectors = 512;
 
 // In front of a source read by descriptor: its bad sectors fail the reads and stop a copy where
@@ -87,13 +87,15 @@ struct Image {
 };
 
 TEST(SectorCopy, EveryRoadSavesTheSameBytesAndNotesTheSameUnreadableSectors) {
-    // Longer than two pieces, not a whole number of sectors; bad sectors in the middle of a
-    // piece and at a piece's first sector.
+    // Longer than two pieces the kernel is asked for, not a whole number of sectors; bad
+    // sectors in a piece the kernel copies, where the kernel would go on after reading the
+    // first one, and in the next piece.
     constexpr std::uint64_t kFirst = 3;
-    constexpr std::size_t kLength = 1300 * kSectorSize + 77;
-    constexpr std::uint64_t kRunSectors = 1301;
+    constexpr std::size_t kLength = 18000 * kSectorSize + 77;
+    constexpr std::uint64_t kRunSectors = 18001;
     const std::set<std::uint64_t> noneBad;
-    const std::set<std::uint64_t> someBad = {kFirst + 10, kFirst + kPieceSectors};
+    const std::set<std::uint64_t> someBad = {kFirst + 10, kFirst + 10 + kPieceSectors,
+                                             kFirst + 9000};
     struct Case {
         CopyRoad road;
         const std::set<std::uint64_t>& bad;
