@@ -1,6 +1,7 @@
 // A JPEG's decoding taken up again against decoding from the start: the input's first bytes
-// are decoded, then all of it, by one decoding and by a copy of it; both must decide exactly
-// as validateJpeg over all of it, trail included. Input: where the first run ends (2 bytes,
+// are decoded, then all of it, by one decoding and by a copy of it, and a decoding of all of
+// it is taken back to where the first run ended; each must decide exactly as validateJpeg
+// over all of it, trail included. Input: where the first run ends (2 bytes,
 // a share of the rest), then the picture.
 #include "carving/jpeg_validation.h"
 #include "fuzz_support.h"
@@ -34,8 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(decoding.resumesAt() <= cut);
     qvx::JpegDecoding copy = decoding;
     qvx::JpegDcTrail copyTrail = trail;
-    for (auto* d : {&decoding, &copy}) {
-        qvx::JpegDcTrail& t = d == &decoding ? trail : copyTrail;
+    // A decoding of all of it taken back to the cut, where it can be, decodes on as well.
+    qvx::JpegDecoding back;
+    qvx::JpegDcTrail backTrail;
+    (void)back.validate(bytes, &backTrail);
+    const bool wentBack = back.rewind(cut);
+    require(!wentBack || back.resumesAt() <= cut);
+    for (auto* d : {&decoding, &copy, &back}) {
+        if (d == &back && !wentBack) {
+            continue;
+        }
+        qvx::JpegDcTrail& t = d == &decoding ? trail : d == &copy ? copyTrail : backTrail;
         const qvx::JpegValidation resumed = d->validate(bytes, &t);
         require(resumed.valid == fresh.valid && resumed.ended == fresh.ended &&
                 resumed.decoded == fresh.decoded);

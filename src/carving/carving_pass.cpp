@@ -205,6 +205,11 @@ class Collector {
         decodedBefore_ = std::move(hook);
     }
 
+    // Decodes a JPEG that must be decoded (collected from `first`). Unset: validateJpeg.
+    void onDecode(std::function<JpegValidation(std::uint64_t first, ByteSpan bytes)> hook) {
+        decode_ = std::move(hook);
+    }
+
     std::uint64_t finished() const { return finished_; }
     bool collecting() const { return open_; }
     std::vector<SectorRun> takeRuns() { return std::move(runs_); }
@@ -384,7 +389,8 @@ class Collector {
             length && *length <= bytes_.size()) {
             return {static_cast<std::size_t>(*length), true};  // decoding these bytes ends there
         }
-        const JpegValidation decoding = validateJpeg(bytes_);
+        const JpegValidation decoding =
+            decode_ ? decode_(firstSector_, ByteSpan(bytes_)) : validateJpeg(bytes_);
         return decoding.decoded ? PictureExtent{decoding.valid, decoding.ended} : walked.extent;
     }
 
@@ -452,6 +458,7 @@ class Collector {
     std::function<void(FinishedPicture&)> onIncomplete_;
     std::function<bool(std::uint64_t, std::uint64_t)> mayHoldPieces_;
     std::function<std::optional<std::uint64_t>(std::uint64_t)> decodedBefore_;
+    std::function<JpegValidation(std::uint64_t, ByteSpan)> decode_;
 
     bool open_ = false;
     const FileType* entry_ = nullptr;
@@ -531,6 +538,8 @@ PassResult runPass(SectorSource& source, SectorRange range, const SignatureTable
         return reassembler.mayHoldPieces(first, sectors);
     });
     collector.onDecodedBefore([&](std::uint64_t first) { return reassembler.wholeLength(first); });
+    collector.onDecode(
+        [&](std::uint64_t first, ByteSpan bytes) { return reassembler.measureJpeg(first, bytes); });
     PassResult result;
 
     std::vector<std::byte> buffer;  // the windows read on this thread

@@ -128,6 +128,29 @@ class JpegDecodeWalk {
         return afterScan(*scanEnd);
     }
 
+    // Takes the walk back to where it would stand had the last run been given only the first
+    // `size` bytes (at the last point kept whose decisions lie in them); false when no point
+    // kept lies that far back.
+    bool rewind(std::size_t size) {
+        if (checkpoint_ && neededBytes(*checkpoint_) <= size) {
+            lastSize_ = std::min(lastSize_, size);
+            return true;
+        }
+        // A progressive picture's coefficient history is kept for its last point only.
+        while (earlierCount_ > 0 && !progressive_) {
+            const ScanPoint& point = earlier_[(earlierNext_ + kEarlierPoints - 1) % kEarlierPoints];
+            --earlierCount_;
+            earlierNext_ = (earlierNext_ + kEarlierPoints - 1) % kEarlierPoints;
+            if (neededBytes(point) <= size) {
+                checkpoint_ = point;
+                marksSincePoint_.clear();
+                lastSize_ = std::min(lastSize_, size);
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool resumable() const { return checkpoint_.has_value(); }
     std::size_t resumesAt() const { return checkpoint_ ? checkpoint_->reader.pos() : 0; }
     std::size_t trailKept() const { return checkpoint_ ? checkpoint_->trailSize : 0; }
@@ -229,6 +252,7 @@ class JpegDecodeWalk {
     JpegValidation afterScan(std::size_t end) {
         ++scans_;
         checkpoint_.reset();  // the walk's state past a scan is not kept
+        earlierCount_ = 0;
         marksSincePoint_.clear();
         return walkSegments(end);
     }
@@ -403,6 +427,9 @@ class JpegDecodeWalk {
             return;
         }
         marksSincePoint_.clear();
+        if (checkpoint_ && neededBytes(*checkpoint_) < next) {
+            keepEarlier(*checkpoint_);
+        }
         ScanPoint& at = checkpoint_.emplace();
         at.reader = reader_;
         at.mcu = mcu_;
@@ -641,6 +668,19 @@ class JpegDecodeWalk {
         return true;
     }
 
+    // The bytes a point's decisions lie in: up to the end of the 512-byte block its reader
+    // reads in.
+    static std::size_t neededBytes(const ScanPoint& point) {
+        return (point.reader.pos() - 1) / kBlockSize * kBlockSize + kBlockSize;
+    }
+
+    // The last point in each of the few blocks before the current point's, for rewind().
+    void keepEarlier(const ScanPoint& point) {
+        earlier_[earlierNext_] = point;
+        earlierNext_ = (earlierNext_ + 1) % kEarlierPoints;
+        earlierCount_ = std::min(earlierCount_ + 1, kEarlierPoints);
+    }
+
     // A coefficient of a progressive picture that becomes nonzero. A walk that is taken up
     // again notes it, to forget it when it goes back to its last point.
     void markNonzero(std::uint64_t block, int k) {
@@ -708,6 +748,10 @@ class JpegDecodeWalk {
     // Where the last MCU that could be taken up again began.
     bool resumable_ = false;
     std::optional<ScanPoint> checkpoint_;
+    static constexpr std::size_t kEarlierPoints = 8;
+    std::array<ScanPoint, kEarlierPoints> earlier_{};
+    std::size_t earlierNext_ = 0;
+    std::size_t earlierCount_ = 0;
     std::size_t lastSize_ = 0;
 };
 
@@ -745,6 +789,10 @@ JpegValidation JpegDecoding::validate(ByteSpan bytes, JpegDcTrail* trail) {
 
 std::size_t JpegDecoding::resumesAt() const {
     return walk_ ? walk_->resumesAt() : 0;
+}
+
+bool JpegDecoding::rewind(std::size_t size) {
+    return walk_ && walk_->rewind(size);
 }
 
 std::size_t JpegDecoding::trailKept() const {

@@ -64,6 +64,12 @@ class JpegDecoding {
     // How many entries of the trail the next call keeps when it resumes (0: none).
     std::size_t trailKept() const;
 
+    // Takes the decoding back to where it would stand had the last call been given only the
+    // first `size` bytes: the next call, given at least those, resumes shortly before them. A
+    // few blocks back at most, from a sequential scan; false when it cannot go back that far
+    // (the next call then decodes from the start).
+    bool rewind(std::size_t size);
+
   private:
     std::unique_ptr<JpegDecodeWalk> walk_;
 };

@@ -57,6 +57,9 @@ class ChainValidation {
     // Entries of the trail the next validation keeps (a JPEG's).
     std::size_t trailKept() const { return format_ == PictureFormat::Jpeg ? jpeg_.trailKept() : 0; }
 
+    // Goes on from a JPEG's decoding done before.
+    void adopt(JpegDecoding decoding) { jpeg_ = std::move(decoding); }
+
   private:
     PictureFormat format_;
     JpegDecoding jpeg_;
@@ -81,9 +84,11 @@ class ChainSearch {
           taken_(std::move(taken)),
           walked_(walked) {}
 
-    // `validBefore`: how far the pass found the picture valid, when it decoded it.
+    // `validBefore`: how far the pass found the picture valid, when it decoded it (`measured`
+    // may keep that decoding).
     std::optional<JoinedPicture> run(ByteSpan collected, std::uint64_t firstSector,
-                                     std::optional<std::size_t> validBefore) {
+                                     std::optional<std::size_t> validBefore,
+                                     MeasuredJpeg* measured) {
         bytes_.assign(collected.begin(), collected.end());
         pieces_ = {{firstSector, collected.size() / kSectorSize}};
         bytes_.resize(pieces_[0].sectors * kSectorSize);
@@ -92,8 +97,15 @@ class ChainSearch {
         ChainValidation base(checks_.format);
         if (validBefore) {
             const std::size_t before = (limits_.breakBlocksBack + 1) * grid_.sectors * kSectorSize;
-            const std::size_t upTo = *validBefore > before ? *validBefore - before : 0;
-            (void)validate(base, upTo / kSectorSize * kSectorSize);
+            const std::size_t upTo =
+                (*validBefore > before ? *validBefore - before : 0) / kSectorSize * kSectorSize;
+            if (auto taken = measured != nullptr && checks_.format == PictureFormat::Jpeg
+                                 ? measured->takeUpTo(firstSector, upTo)
+                                 : std::nullopt) {
+                base.adopt(std::move(taken->first));
+                trail_ = std::move(taken->second);
+            }
+            (void)validate(base, upTo);
         }
         ChainValidation decoding = base;
         const PictureValidation first = validate(decoding);
@@ -463,7 +475,8 @@ std::uint64_t Reassembler::firstClaimed(std::uint64_t from, std::uint64_t to) co
 }
 
 std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t firstSector,
-                                               std::optional<std::size_t> validBefore) {
+                                               std::optional<std::size_t> validBefore,
+                                               MeasuredJpeg* measured) {
     // Sectors another picture took are not this one's, though the pass collected them.
     const std::uint64_t own =
         firstClaimed(firstSector, firstSector + collected.size() / kSectorSize) - firstSector;
@@ -478,7 +491,8 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
             return claimed(sector) || (excluded_ && excluded_(sector));
         },
         walked_);
-    auto joined = search.run(collected.first(own * kSectorSize), firstSector, validBefore);
+    auto joined =
+        search.run(collected.first(own * kSectorSize), firstSector, validBefore, measured);
     if (joined) {
         for (const PicturePiece& piece : joined->pieces) {
             claim(piece.firstSector, sectorsFor(piece.length));
@@ -487,11 +501,11 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
     return joined;
 }
 
-bool Reassembler::reassemble(FinishedPicture& picture) {
+bool Reassembler::reassemble(FinishedPicture& picture, MeasuredJpeg* measured) {
     if (picture.complete) {
         return false;
     }
-    auto joined = join(picture.bytes, picture.firstSector, picture.length);
+    auto joined = join(picture.bytes, picture.firstSector, picture.length, measured);
     if (!joined) {
         // Its valid first piece is its own all the same.
         claim(picture.firstSector, picture.length.value_or(0) / kSectorSize);

@@ -21,9 +21,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "carving/carved_picture.h"
+#include "carving/jpeg_validation.h"
 #include "core/bytes.h"
 #include "core/sector_source.h"
 
@@ -100,6 +102,37 @@ struct JoinedPicture {
     std::vector<PicturePiece> pieces;
 };
 
+// The JPEG a pass decoded last to measure it, kept for its join: a picture found broken is
+// then decoded on from a little before its break, not from its start again.
+class MeasuredJpeg {
+  public:
+    // What validateJpeg tells of `bytes`, the picture collected from sector `first`.
+    JpegValidation measure(std::uint64_t first, ByteSpan bytes) {
+        first_ = first;
+        decoding_.emplace();
+        trail_ = {};
+        return decoding_->validate(bytes, &trail_);
+    }
+
+    // The decoding of the picture at sector `first` taken back to its first `size` bytes (see
+    // JpegDecoding::rewind), with its trail; nothing when none is kept for that picture or it
+    // cannot go back that far. What it gives is no longer kept.
+    std::optional<std::pair<JpegDecoding, JpegDcTrail>> takeUpTo(std::uint64_t first,
+                                                                 std::size_t size) {
+        if (!decoding_ || first_ != first || !decoding_->rewind(size)) {
+            return std::nullopt;
+        }
+        auto taken = std::make_pair(std::move(*decoding_), std::move(trail_));
+        decoding_.reset();
+        return taken;
+    }
+
+  private:
+    std::uint64_t first_ = 0;
+    std::optional<JpegDecoding> decoding_;
+    JpegDcTrail trail_;
+};
+
 // Joins the broken pictures of one pass. Sectors that a joined picture took, and the valid
 // first pieces of pictures it could not complete, are claimed: no later picture takes them.
 class Reassembler {
@@ -115,12 +148,15 @@ class Reassembler {
     // nothing when no chain of pieces is proved by decoding to its end, or when the picture is
     // whole or of another format. `validBefore`, when known, is how far the picture's bytes
     // were found valid (it spares decoding them twice).
+    // `measured`, when given, may hold the pass's decoding of these bytes (then not decoded
+    // again up to near the break).
     std::optional<JoinedPicture> join(ByteSpan collected, std::uint64_t firstSector,
-                                      std::optional<std::size_t> validBefore = std::nullopt);
+                                      std::optional<std::size_t> validBefore = std::nullopt,
+                                      MeasuredJpeg* measured = nullptr);
 
     // Replaces an incomplete JPEG, PNG or GIF by its join when one is proved: bytes, length and
     // pieces, and marks it complete. Other pictures are left as they are. True when it joined.
-    bool reassemble(FinishedPicture& picture);
+    bool reassemble(FinishedPicture& picture, MeasuredJpeg* measured = nullptr);
 
     // Whether the `sectors` from `first` (a picture after the broken ones, as far as its
     // structure goes) may hold a piece of another picture, so that only decoding tells where

@@ -132,7 +132,7 @@ bool RangeReassembler::reassemble(FinishedPicture& picture) {
             reassembler_->excludeSectors(blocks->owned);
         }
     }
-    return reassembler_->reassemble(picture);
+    return reassembler_->reassemble(picture, &measured_);
 }
 
 }  // namespace qvx

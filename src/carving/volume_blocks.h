@@ -46,6 +46,12 @@ class RangeReassembler {
 
     bool reassemble(FinishedPicture& picture);
 
+    // What validateJpeg tells of a JPEG the pass collected from sector `first`; kept for its
+    // join, should it be broken.
+    JpegValidation measureJpeg(std::uint64_t first, ByteSpan bytes) {
+        return measured_.measure(first, bytes);
+    }
+
     // Reassembler::mayHoldPieces; false while no picture broke.
     bool mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const {
         return reassembler_ && reassembler_->mayHoldPieces(first, sectors);
@@ -60,6 +66,7 @@ class RangeReassembler {
     std::uint64_t start_;
     std::uint64_t end_;
     std::optional<Reassembler> reassembler_;
+    MeasuredJpeg measured_;
 };
 
 }  // namespace qvx

@@ -137,6 +137,44 @@ TEST(JpegDecodingResume, EveryScanIsTakenUpWhereItRanOut) {
     }
 }
 
+// A decoding that ran over a picture's first piece and into what follows it, taken back to a
+// few blocks before the break, decides on any continuation as decoding from the start.
+TEST(JpegDecodingResume, TakenBackBeforeABreakItDecidesAsDecodingFromTheStart) {
+    for (const char* name : {"baseline_420.jpg", "baseline_restart.jpg", "restart_444.jpg"}) {
+        const auto whole = jpegFixture(name);
+        for (std::size_t cut = 6 * kSector; cut + kSector < whole.size(); cut += 3 * kSector) {
+            const auto broken = test::cutAndFilled(whole, cut, Filler::Random);
+            JpegDecoding measured;
+            JpegDcTrail measuredTrail;
+            (void)measured.validate(broken, &measuredTrail);
+            for (std::size_t back = 1; back <= 3; ++back) {
+                SCOPED_TRACE(testing::Message() << name << " cut " << cut << " back " << back);
+                const std::size_t size = cut - back * kSector;
+                JpegDecoding decoding = measured;
+                JpegDcTrail trail = measuredTrail;
+                ASSERT_TRUE(decoding.rewind(size));
+                EXPECT_LE(decoding.resumesAt(), size);
+                EXPECT_GT(decoding.resumesAt() + 2 * kSector, size);
+                (void)decoding.validate(ByteSpan(whole).first(size), &trail);
+                for (const auto& bytes : {whole, broken}) {
+                    JpegDecoding branch = decoding;
+                    JpegDcTrail branchTrail = trail;
+                    JpegDcTrail freshTrail;
+                    expectSameValidation(branch.validate(bytes, &branchTrail),
+                                         validateJpeg(bytes, &freshTrail));
+                    expectSameTrail(branchTrail, freshTrail);
+                }
+            }
+        }
+    }
+    // Further back than the points it keeps: it cannot.
+    const auto whole = jpegFixture("restart_444.jpg");
+    JpegDecoding decoding;
+    (void)decoding.validate(whole.size() > 30 * kSector ? ByteSpan(whole).first(30 * kSector)
+                                                        : ByteSpan(whole));
+    EXPECT_FALSE(decoding.rewind(4 * kSector));
+}
+
 TEST(JpegDecodingResume, BytesThatDoNotContinueTheLastRunAreDecodedFromTheStart) {
     const auto whole = jpegFixture("baseline_420.jpg");
     const std::size_t cut = 8 * kSector;

@@ -194,6 +194,39 @@ TEST(Reassembly, ContinuationBeyondTheLimitsIsNotSearched) {
     EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
 }
 
+// The pass's decoding of a broken picture is taken up by its join a few blocks before the
+// break: the first piece is not decoded again from its start. Its decoding is kept for that
+// picture only.
+TEST(Reassembly, ThePassDecodingOfABrokenPictureIsTakenUpByItsJoin) {
+    const Bytes a = jpegFixture("restart_444.jpg");
+    const Bytes other = jpegFixture("other.jpg");
+    const std::size_t cut = 48 * kSectorSize;
+    DiskLayout layout;
+    const std::uint64_t first = layout.add(slice(a, 0, cut));
+    layout.add(other);
+    layout.add(slice(a, cut, a.size()));
+    MemorySectorSource source(layout.bytes());
+    // As the pass collects it: up to the next picture's first sector.
+    const Bytes collected = slice(layout.bytes(), 0, cut);
+    // Enough for the search up to its join (about half the picture), not for the first piece
+    // decoded once more besides.
+    ReassemblyLimits limits = kReassemblyLimits;
+    limits.decodedBytesPerPicture = a.size();
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "pass decoding kept" : "none kept");
+        MeasuredJpeg measured;
+        const JpegValidation v = measured.measure(kept ? first : first + 1, collected);
+        ASSERT_EQ(v.valid, cut);
+        ASSERT_FALSE(v.ended);
+        Reassembler reassembler(sectorFetch(source), {}, limits);
+        const auto joined = reassembler.join(collected, first, v.valid, &measured);
+        ASSERT_EQ(joined.has_value(), kept);
+        if (kept) {
+            EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
+        }
+    }
+}
+
 // A whole picture in the gap is walked to its end however far the blocks are searched one by
 // one: the block after it is tried first. Walked no further than its own limit.
 TEST(Reassembly, WholePictureInTheGapIsWalkedFurtherThanBlocksAreSearched) {
