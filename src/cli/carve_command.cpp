@@ -14,14 +14,13 @@
 #include "carving/picture_buffer_reuse.h"
 #include "carving/save_destination.h"
 #include "carving/signature_table.h"
-#include "carving/thumbs/thumbnail.h"
-#include "carving/thumbs/thumbnail_pipeline.h"
 #include "cli/carve_output.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/opened_source.h"
 #include "cli/option_checks.h"
 #include "cli/progress_line.h"
+#include "cli/thumbnail_module_loader.h"
 #include "disk/tallied_source.h"
 
 namespace qvx::cli {
@@ -94,6 +93,8 @@ void runCarve(const CarveOptions& options) {
     const SignatureTable general = loadTable(kGeneralTableFile);
     const std::optional<SignatureTable> thorough =
         options.thorough ? std::optional(loadTable(kThoroughTableFile)) : std::nullopt;
+    // Before any folder is made: a run that cannot make its thumbnails leaves nothing behind.
+    const ThumbnailModule* decoders = options.noThumbnails ? nullptr : &loadThumbnailModule();
 
     CarveOutputOptions outputOptions;
     outputOptions.json = options.json;
@@ -119,9 +120,13 @@ void runCarve(const CarveOptions& options) {
         }
     };
     ThumbnailPipeline::Options pipelineOptions;
-    pipelineOptions.makeThumbnails = !options.noThumbnails;
-    if (pipelineOptions.makeThumbnails) {
-        QuietDecoderWarnings();
+    pipelineOptions.makeThumbnails = decoders != nullptr;
+    if (decoders != nullptr) {
+        decoders->quietDecoderWarnings();
+        const bool encodePng = !options.thumbnailFolder.empty();
+        pipelineOptions.decoder = [decoders, encodePng](std::span<const std::byte> bytes) {
+            return decoders->make(bytes, encodePng);
+        };
     }
     pipelineOptions.findEnds = output.needsEnds();
     // The pass keeps no picture's bytes: the pool reads what it decodes and saves from the

@@ -4,8 +4,6 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <QBuffer>
-#include <QByteArray>
 #include <nlohmann/json.hpp>
 
 #include "carving/picture_saving.h"
@@ -109,8 +107,8 @@ void CarveOutput::deliver(ThumbnailedPicture item) {
     if (options_.json) {
         printJson(item, length, savedName);
     }
-    if (!item.thumbnail.image.isNull()) {
-        ++origins_[item.thumbnail.origin];
+    if (!item.thumbnail.isNull()) {
+        ++origins_[*item.thumbnail.origin];
         if (options_.thumbnailFolder) {
             writeThumbnail(item);
         }
@@ -159,8 +157,8 @@ void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length,
     if (options_.saveFolder && !savedName.empty()) {
         record["saved"] = (options_.saveFolder->path() / savedName).string();
     }
-    if (!item.thumbnail.image.isNull()) {
-        record["thumbnail"] = originText(item.thumbnail.origin);
+    if (!item.thumbnail.isNull()) {
+        record["thumbnail"] = originText(*item.thumbnail.origin);
     }
     // Table texts need not be UTF-8: replace what is not rather than fail.
     const std::string line =
@@ -170,16 +168,12 @@ void CarveOutput::printJson(const ThumbnailedPicture& item, std::size_t length,
 
 void CarveOutput::writeThumbnail(const ThumbnailedPicture& item) {
     const std::string file = item.picture.name + ".png";
-    // Encoded in memory, then written through the writer like every other file.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!item.thumbnail.image.save(&buffer, "PNG")) {
+    // Encoded in memory by the module, then written through the writer like every other file.
+    if (item.thumbnail.png.empty()) {
         throw CommandFailed(fmt::format("cannot encode the thumbnail of {}", item.picture.name));
     }
-    const SavedFile saved = orFail(options_.thumbnailFolder->writeFile(
-        file, ByteSpan(reinterpret_cast<const std::byte*>(png.constData()),
-                       static_cast<std::size_t>(png.size()))));
+    const SavedFile saved =
+        orFail(options_.thumbnailFolder->writeFile(file, ByteSpan(item.thumbnail.png)));
     thumbnailFiles_.push_back(saved.name);
 }
 

@@ -12,12 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "carving/thumbs/thumbnail_pipeline.h"
+#include "carving/thumbs/thumbnail_module.h"
+#include "carving/thumbs/thumbnail_pipeline_of.h"
 #include "cli/progress_line.h"
 #include "core/output_folder.h"
 #include "core/unreadable_sectors.h"
 
 namespace qvx::cli {
+
+// The thumbnails come from the module loaded on demand, already encoded as PNG where they are
+// written out.
+using ThumbnailedPicture = ThumbnailedPictureOf<EncodedThumbnail>;
+using ThumbnailPipeline = ThumbnailPipelineOf<EncodedThumbnail>;
 
 // The folders are opened (and checked) before the search starts; every file goes through
 // them, so none follows a link or replaces a file that is there.

@@ -8,14 +8,9 @@
 #include <QImage>
 #include <QSize>
 
-namespace qvx {
+#include "carving/thumbs/picture_origin.h"
 
-// Where a reader's picture came from.
-enum class PictureOrigin {
-    Embedded,     // the thumbnail or preview the picture carries inside itself
-    Whole,        // the picture itself, decoded
-    Placeholder,  // nothing decoded: the placeholder drawing
-};
+namespace qvx {
 
 class PicDataReader {
   public:

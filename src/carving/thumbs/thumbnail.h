@@ -17,6 +17,8 @@ struct Thumbnail {
     QImage image;  // fitted into kThumbnailSize, Format_RGB32; null only when not even the
                    // placeholder could be made (out of memory)
     PictureOrigin origin = PictureOrigin::Placeholder;
+
+    bool isNull() const { return image.isNull(); }
 };
 
 // The largest size of `picture`'s proportions that fits into 100 x 80 (at least 1 x 1): a
