@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -151,8 +153,11 @@ class BitReader {
         if (fetched_ == 0) {
             return pos_;
         }
-        const std::size_t back = count_ == 0 ? 1 : static_cast<std::size_t>(count_ + 7) / 8;
-        return fetchedAt_[(fetched_ - back) % fetchedAt_.size()];
+        // Counted back from the byte after the last one read: one for each byte, one more for
+        // each stuffed zero after an 0xFF.
+        const int back = count_ == 0 ? 1 : (count_ + 7) / 8;
+        return pos_ - static_cast<std::size_t>(back) -
+               static_cast<std::size_t>(std::popcount(stuffed_ & ((1u << back) - 1)));
     }
     const Stop& stop() const { return stop_; }
     bool stopped() const { return stopped_; }
@@ -187,8 +192,9 @@ class BitReader {
         }
         take = std::min(take, kBlockSize - inBlock);
         std::uint64_t word = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            word = (word << 8) | u8(bytes_, pos_ + i);
+        std::memcpy(&word, bytes_.data() + pos_, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
         }
         const std::uint64_t inverted = ~word;
         const std::uint64_t zeroBytes =
@@ -198,9 +204,8 @@ class BitReader {
             return false;  // a 0xFF byte among them (or, rarely, seemingly: read singly then)
         }
         buffer_ = take == 8 ? word : (buffer_ << (8 * take)) | (word >> (64 - 8 * take));
-        for (std::size_t i = 0; i < take; ++i) {
-            fetchedAt_[fetched_++ % fetchedAt_.size()] = pos_ + i;
-        }
+        stuffed_ <<= take;
+        fetched_ += take;
         pos_ += take;
         count_ += static_cast<int>(8 * take);
         return true;
@@ -217,20 +222,19 @@ class BitReader {
             return halt({pos_, false});
         }
         const std::uint8_t byte = u8(bytes_, pos_);
-        fetchedAt_[fetched_++ % fetchedAt_.size()] = pos_;
         if (byte == kMarkerStart) {
             if (pos_ + 1 >= bytes_.size()) {
-                --fetched_;
                 return halt({bytes_.size(), true});
             }
             if (u8(bytes_, pos_ + 1) != 0x00) {
-                --fetched_;
                 return halt({pos_, false});  // a marker: the data stops before it
             }
             pos_ += 2;
         } else {
             ++pos_;
         }
+        stuffed_ = (stuffed_ << 1) | (byte == kMarkerStart ? 1u : 0u);
+        ++fetched_;
         buffer_ = (buffer_ << 8) | byte;
         count_ += 8;
         return true;
@@ -255,8 +259,9 @@ class BitReader {
     static constexpr int kBufferBits = 64;
     std::uint64_t buffer_ = 0;
     int count_ = 0;
-    // Where each byte in the buffer was read (a stuffed zero byte makes them not adjacent).
-    std::array<std::size_t, kBufferBits / 8> fetchedAt_{};
+    // Which of the last bytes read (the last in the lowest bit) were an 0xFF followed by a
+    // stuffed zero: where each byte in the buffer lies.
+    std::uint32_t stuffed_ = 0;
     std::size_t fetched_ = 0;
     bool stopped_ = false;
     Stop stop_;
