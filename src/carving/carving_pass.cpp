@@ -16,6 +16,7 @@
 #include "carving/picture_header.h"
 #include "carving/reassembly.h"
 #include "carving/signature_matcher.h"
+#include "carving/tiff_validation.h"
 #include "carving/volume_blocks.h"
 #include "carving/window_read_ahead.h"
 
@@ -33,6 +34,9 @@ constexpr std::int64_t kLargestReservation = std::int64_t{16} << 20;
 // walked again at every window, and headers (thumbnails included) are far smaller.
 constexpr std::size_t kLargestJpegHead = std::size_t{1} << 20;
 constexpr std::size_t kFirstHeadStep = std::size_t{16} * kSectorSize;
+// Sectors a TIFF's strips are decoded into past a signature inside its extent, to tell whether
+// the picture there is another file: another file's first bytes stop any checked coding soon.
+constexpr std::size_t kTiffLookAhead = 8;
 
 int progressPercent(std::uint64_t cur, std::uint64_t end) {
     // cur * 100 / end without overflowing for any 64-bit sector number.
@@ -258,8 +262,24 @@ class Collector {
         if (keeping_ == Keeping::Deferred) {
             keepAll();
         }
+        if (format_ == PictureFormat::Tiff && tiffBreaksAt(window, j)) {
+            return false;
+        }
         const StructureWalk walk = walkStructure(format_, ByteSpan(bytes_));
         return walk.reach > bytes_.size();
+    }
+
+    // Whether the open TIFF's strips fail to decode on into the next sectors (`j` on in the
+    // window): it broke before them, and the picture that starts there is another file.
+    bool tiffBreaksAt(ByteSpan window, std::size_t j) {
+        const std::size_t kept = bytes_.size();
+        const ByteSpan next =
+            window.subspan(j * kSectorSize,
+                           std::min(window.size() / kSectorSize - j, kTiffLookAhead) * kSectorSize);
+        bytes_.insert(bytes_.end(), next.begin(), next.end());
+        const bool breaks = tiffExtent(ByteSpan(bytes_)).length < bytes_.size();
+        bytes_.resize(kept);
+        return breaks;
     }
 
     // Moves the sectors collected in this window since the last flush into the picture (or
@@ -374,6 +394,9 @@ class Collector {
     // whatever lies between two pieces for more of the scan. Decoding runs at a fraction of the
     // reading speed, so an intact picture in one piece is not decoded here.
     PictureExtent measuredExtent(bool decode) const {
+        if (format_ == PictureFormat::Tiff) {
+            return tiffExtent(ByteSpan(bytes_));  // its strips decoded where their coding allows
+        }
         if (format_ != PictureFormat::Jpeg) {
             return pictureExtent(ByteSpan(bytes_));
         }

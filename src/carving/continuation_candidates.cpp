@@ -7,6 +7,7 @@
 #include "carving/jpeg_validation.h"
 #include "carving/picture_end.h"
 #include "carving/picture_format.h"
+#include "carving/tiff_validation.h"
 
 namespace qvx {
 
@@ -39,6 +40,14 @@ WalkedPicture extentOf(PictureFormat format, ByteSpan bytes, JpegDecoding& decod
         const JpegValidation v = decoding.validate(bytes);
         return v.ended ? WalkedPicture{sectorsFor(v.valid), true, false, v.valid}
                        : WalkedPicture{v.valid / kSectorSize, false, v.valid >= bytes.size(), 0};
+    }
+    if (format == PictureFormat::Tiff) {
+        // Its directories place strips over the pieces of other pictures stored between its
+        // own: where a strip fails to decode, the TIFF is broken there.
+        const TiffValidation v = validateTiff(bytes);
+        if (v.decoded && !v.ended) {
+            return {v.valid / kSectorSize, false, v.valid >= bytes.size(), 0};
+        }
     }
     const StructureWalk walk = walkStructure(format, bytes);
     return walk.end ? WalkedPicture{sectorsFor(*walk.end), true, false, *walk.end}

@@ -1,4 +1,4 @@
-// Where the next piece of a broken JPEG, PNG or GIF may start, best first.
+// Where the next piece of a broken JPEG, PNG, GIF or TIFF may start, best first.
 //
 // Only the first block of a piece is looked at here; decoding proves or refutes each one. A
 // block is not a candidate when it cannot be entropy-coded data: it repeats one value, holds a

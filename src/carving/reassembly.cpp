@@ -7,6 +7,7 @@
 #include "carving/jpeg_validation.h"
 #include "carving/picture_format.h"
 #include "carving/png_validation.h"
+#include "carving/tiff_validation.h"
 #include "core/engine_step.h"
 
 namespace qvx {
@@ -23,6 +24,10 @@ constexpr std::uint64_t kFirstExtension = 64;
 // The most bytes one code and its extra bits span.
 constexpr std::size_t kCodeBytes = 8;
 
+// A join is followed only where at most this fraction of the bytes after it (1 in ...) lies
+// outside what a TIFF's validation checks (a few bytes of padding between two strips).
+constexpr std::size_t kUncheckedAfterJoin = 64;
+
 // What the search needs of a format: which sectors may begin one of its pieces.
 struct FormatChecks {
     PictureFormat format = PictureFormat::Jpeg;
@@ -35,8 +40,9 @@ struct FormatChecks {
 // The validation of a chain of pieces (a JPEG's leaves the DC trail the joins are checked
 // against). A JPEG's is taken up again where the chain's bytes it was last given ran out, so
 // that each continuation tried is decoded from the break, not from the picture's start; a copy
-// is one such point, tried with several continuations. A PNG or GIF is validated whole each
-// time.
+// is one such point, tried with several continuations. A TIFF's strips are decoded each on its
+// own: those the last bytes given held whole are not decoded again. A PNG or GIF is validated
+// whole each time.
 class ChainValidation {
   public:
     explicit ChainValidation(PictureFormat format) : format_(format) {}
@@ -47,22 +53,39 @@ class ChainValidation {
                 return validatePng(bytes);
             case PictureFormat::Gif:
                 return validateGif(bytes);
+            case PictureFormat::Tiff:
+                tiff_ = validateTiff(bytes, tiff_.settled);
+                return tiff_;
             default:
                 return jpeg_.validate(bytes, &trail);
         }
     }
 
     // Bytes from the start that the next validation need not decode again.
-    std::size_t resumesAt() const { return format_ == PictureFormat::Jpeg ? jpeg_.resumesAt() : 0; }
+    std::size_t resumesAt() const {
+        switch (format_) {
+            case PictureFormat::Jpeg:
+                return jpeg_.resumesAt();
+            case PictureFormat::Tiff:
+                return tiff_.settled;
+            default:
+                return 0;
+        }
+    }
+
     // Entries of the trail the next validation keeps (a JPEG's).
     std::size_t trailKept() const { return format_ == PictureFormat::Jpeg ? jpeg_.trailKept() : 0; }
 
     // Goes on from a JPEG's decoding done before.
     void adopt(JpegDecoding decoding) { jpeg_ = std::move(decoding); }
 
+    // The last validation of a TIFF: which of its bytes a check covered.
+    const TiffValidation& tiff() const { return tiff_; }
+
   private:
     PictureFormat format_;
     JpegDecoding jpeg_;
+    TiffValidation tiff_;
 };
 
 struct Piece {
@@ -116,10 +139,12 @@ class ChainSearch {
         // wanders into the pieces of another picture coded with the same tables can meet it
         // by chance when many joins are tried: such a picture is joined from two pieces only,
         // as is a GIF (only its pixel count checks the whole chain). A PNG's chunk CRCs check
-        // every piece.
+        // every piece, as a TIFF's Deflate strips' checksums do; its other codings are checked
+        // by their codes and counts alone.
         const bool everyPieceChecked =
             checks_.format == PictureFormat::Png ||
-            (checks_.format == PictureFormat::Jpeg && trail_.restartInterval != 0);
+            (checks_.format == PictureFormat::Jpeg && trail_.restartInterval != 0) ||
+            (checks_.format == PictureFormat::Tiff && decoding.tiff().checksummed);
         maxPieces_ =
             everyPieceChecked ? limits_.maxPieces : std::min<std::size_t>(2, limits_.maxPieces);
         const auto length = grow(first, decoding, base);
@@ -177,6 +202,69 @@ class ChainSearch {
         return true;
     }
 
+    // Whether the bytes after a join at `join` (up to the picture's valid `end`) are checked
+    // by decoding: a TIFF's uncompressed strips and unread values take any bytes, and a join
+    // into them proves nothing. Other formats check every byte.
+    bool joinChecked(const ChainValidation& decoding, std::size_t join, std::size_t end,
+                     std::size_t windowBytes) const {
+        if (checks_.format != PictureFormat::Tiff) {
+            return true;
+        }
+        const std::size_t window = std::min(windowBytes, end - std::min(end, join));
+        return window > 0 &&
+               decoding.tiff().uncheckedIn(join, join + window) * kUncheckedAfterJoin <= window;
+    }
+
+    // How far past a join at `join` the picture must decode before the join is followed: the
+    // minimum, or (a join inside a TIFF's Deflate strip, whose wrong bytes may inflate for
+    // kilobytes) through the strip's checksum.
+    std::size_t bytesToProveJoin(const ChainValidation& upToBreak, std::size_t join) const {
+        if (checks_.format != PictureFormat::Tiff) {
+            return limits_.minJoinBytes;
+        }
+        const auto stripEnd = upToBreak.tiff().checksumEnd(join);
+        return stripEnd ? std::clamp(*stripEnd - join, limits_.minJoinBytes,
+                                     std::max(limits_.minJoinBytes, limits_.checksumJoinBytes))
+                        : limits_.minJoinBytes;
+    }
+
+    // Whether every join of the chain is followed by checked bytes, and (a TIFF's) no break
+    // can hide after the first join: another break would show where the next checked bytes
+    // fail to decode, unless the picture's unchecked end (its last values, an uncompressed
+    // strip) runs across a sector boundary.
+    bool joinsChecked(const ChainValidation& decoding, std::size_t end) const {
+        if (checks_.format != PictureFormat::Tiff || pieces_.size() < 2) {
+            return true;
+        }
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i + 1 < pieces_.size(); ++i) {
+            offset += pieces_[i].sectors * kSectorSize;
+            if (!joinChecked(decoding, offset, end, limits_.minJoinBytes)) {
+                return false;
+            }
+        }
+        const std::size_t uncheckedEnd =
+            std::max(decoding.tiff().checkedEnd(), pieces_[0].sectors * kSectorSize);
+        return uncheckedEnd >= end || uncheckedEnd / kSectorSize == (end - 1) / kSectorSize;
+    }
+
+    // The blocks before the one where decoding failed that may hold the break: a few, or back
+    // to where the bytes that failed may begin (a TIFF's Deflate strip tells a wrong byte only
+    // at its checksum), within the last piece and the limit.
+    std::size_t breakBlocksBack(const ChainValidation& decoding, std::uint64_t boundary,
+                                const Piece& last, std::size_t lastOffset) const {
+        if (checks_.format != PictureFormat::Tiff) {
+            return limits_.breakBlocksBack;
+        }
+        const std::size_t suspect = std::max(decoding.tiff().suspectFrom, lastOffset);
+        const std::uint64_t suspectBlock =
+            grid_.blockStart(last.first + (suspect - lastOffset) / kSectorSize);
+        const std::uint64_t blocks = (boundary - std::min(boundary, suspectBlock)) / grid_.sectors;
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(
+            blocks, limits_.breakBlocksBack,
+            std::max(limits_.breakBlocksBack, limits_.stripBreakBlocksBack)));
+    }
+
     // Reads on after the last piece while its sectors are free: twice what it holds, at least
     // 32 KiB (most of a small picture's rest at once). False when nothing more could be read.
     bool extendLastPiece() {
@@ -212,7 +300,9 @@ class ChainSearch {
             v = validate(decoding);
         }
         if (v.ended) {
-            return joinsContinue(trail_) ? std::optional<std::size_t>(v.valid) : std::nullopt;
+            return joinsContinue(trail_) && joinsChecked(decoding, v.valid)
+                       ? std::optional<std::size_t>(v.valid)
+                       : std::nullopt;
         }
         if (!v.decoded || pieces_.size() >= maxPieces_) {
             return std::nullopt;
@@ -228,13 +318,14 @@ class ChainSearch {
             last.first + std::min<std::uint64_t>((v.valid + kCodeBytes - lastOffset) / kSectorSize,
                                                  last.sectors);
         const std::uint64_t boundary = grid_.blockStart(failedIn);
+        const std::size_t blocksBack = breakBlocksBack(decoding, boundary, last, lastOffset);
         const std::uint64_t earliest =
-            boundary -
-            std::min<std::uint64_t>(boundary - last.first, limits_.breakBlocksBack * grid_.sectors);
+            boundary - std::min<std::uint64_t>(boundary - last.first, blocksBack * grid_.sectors);
         const std::size_t tailFrom = lastOffset + (earliest - last.first) * kSectorSize;
         const std::size_t tailTo = lastOffset + (boundary - last.first) * kSectorSize;
         Break at{boundary,
                  earliest,
+                 blocksBack,
                  last,
                  lastOffset,
                  tailFrom,
@@ -274,6 +365,7 @@ class ChainSearch {
     struct Break {
         std::uint64_t boundary = 0;
         std::uint64_t earliest = 0;
+        std::size_t blocksBack = 0;
         Piece last;
         std::size_t lastOffset = 0;
         std::size_t tailFrom = 0;
@@ -299,9 +391,9 @@ class ChainSearch {
     // before (`base` was last given the chain up to its last piece): the last piece is decoded
     // once, and each continuation tried is decoded from its break.
     void decodeUpToBreaks(Break& at, const ChainValidation& base) {
-        at.upTo.resize(limits_.breakBlocksBack + 1);
+        at.upTo.resize(at.blocksBack + 1);
         const ChainValidation* from = &base;
-        for (std::size_t back = limits_.breakBlocksBack + 1; back-- > 0;) {
+        for (std::size_t back = at.blocksBack + 1; back-- > 0;) {
             if (!at.within(back, grid_.sectors)) {
                 continue;
             }
@@ -378,7 +470,8 @@ class ChainSearch {
     // given) and continued at `candidate`: followed when it decodes on for the minimum.
     std::optional<std::size_t> tryJoin(std::size_t keep, std::uint64_t breakSector,
                                        std::uint64_t candidate, const ChainValidation& upToBreak) {
-        const std::size_t count = static_cast<std::size_t>(sectorsFor(limits_.minJoinBytes) + 1);
+        const std::size_t joinBytes = bytesToProveJoin(upToBreak, keep);
+        const std::size_t count = static_cast<std::size_t>(sectorsFor(joinBytes) + 1);
         std::uint64_t free = 0;
         while (free < count && !unavailable(candidate + free)) {
             ++free;
@@ -391,8 +484,9 @@ class ChainSearch {
         bytes_.insert(bytes_.end(), more.begin(), more.end());
         ChainValidation decoding = upToBreak;
         const PictureValidation v = validate(decoding);
-        const bool decodesOn = v.valid >= keep + std::min(limits_.minJoinBytes, more.size());
-        if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail_, keep)) {
+        const bool decodesOn = v.valid >= keep + std::min(joinBytes, more.size());
+        if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail_, keep) ||
+            !joinChecked(decoding, keep, v.valid, joinBytes)) {
             return std::nullopt;
         }
         pieces_.back().sectors = breakSector - pieces_.back().first;
@@ -482,7 +576,7 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
         firstClaimed(firstSector, firstSector + collected.size() / kSectorSize) - firstSector;
     const PictureFormat format = formatOfBytes(collected);
     if (format != PictureFormat::Jpeg && format != PictureFormat::Png &&
-        format != PictureFormat::Gif) {
+        format != PictureFormat::Gif && format != PictureFormat::Tiff) {
         return std::nullopt;
     }
     ChainSearch search(

@@ -1,4 +1,4 @@
-// Joining a JPEG, PNG or GIF that a carving pass found broken at a block boundary with the
+// Joining a JPEG, PNG, GIF or TIFF that a carving pass found broken at a block boundary with the
 // pieces that continue it elsewhere on the disk.
 //
 // A picture written into a full or long-used card often lies in pieces with something else
@@ -35,6 +35,9 @@ namespace qvx {
 struct ReassemblyLimits {
     // Block boundaries before the one where decoding failed that may be the real break.
     std::size_t breakBlocksBack = 2;
+    // ... and how far back a break may lie in a TIFF strip whose coding tells a wrong byte
+    // only some way after it (Deflate, at its checksum at the latest).
+    std::size_t stripBreakBlocksBack = 16;
     // Continuations tried per break (blocks that may hold picture data, each decoded), and how
     // far (sectors) they are looked for block by block: after the break, and before the
     // picture's start.
@@ -43,8 +46,10 @@ struct ReassemblyLimits {
     // How far (sectors) the whole pictures that follow a break are walked to the block after
     // them: a camera's photo of several megabytes is the usual gap.
     std::uint64_t picturesGapSectors = 65536;
-    // Bytes the picture must decode through past a join before the join is followed.
+    // Bytes the picture must decode through past a join before the join is followed; a join
+    // inside a TIFF's Deflate strip, up to the strip's checksum, as far as this.
     std::size_t minJoinBytes = 1024;
+    std::size_t checksumJoinBytes = std::size_t{256} << 10;
     // Pieces one picture may be joined from; joins tried for one picture in all, and bytes
     // decoded for it in all (a JPEG's tries are decoded from their break, a PNG's or GIF's
     // from the picture's start).
@@ -143,7 +148,7 @@ class Reassembler {
     // Sectors that are never a continuation (those of files a live file system owns).
     void excludeSectors(std::function<bool(std::uint64_t sector)> excluded);
 
-    // The JPEG, PNG or GIF whose collected sectors start at sector `firstSector` and hold
+    // The JPEG, PNG, GIF or TIFF whose collected sectors start at sector `firstSector` and hold
     // `collected` (whole sectors, as the pass gathered them), joined with its continuations;
     // nothing when no chain of pieces is proved by decoding to its end, or when the picture is
     // whole or of another format. `validBefore`, when known, is how far the picture's bytes
@@ -154,8 +159,8 @@ class Reassembler {
                                       std::optional<std::size_t> validBefore = std::nullopt,
                                       MeasuredJpeg* measured = nullptr);
 
-    // Replaces an incomplete JPEG, PNG or GIF by its join when one is proved: bytes, length and
-    // pieces, and marks it complete. Other pictures are left as they are. True when it joined.
+    // Replaces an incomplete JPEG, PNG, GIF or TIFF by its join when one is proved: bytes, length
+    // and pieces, and marks it complete. Other pictures are left as they are. True when it joined.
     bool reassemble(FinishedPicture& picture, MeasuredJpeg* measured = nullptr);
 
     // Whether the `sectors` from `first` (a picture after the broken ones, as far as its

@@ -8,12 +8,6 @@ namespace qvx {
 
 namespace {
 
-// Magic numbers after the byte order mark: TIFF, and the RAW variants that keep TIFF's layout.
-constexpr std::uint16_t kTiffMagic = 42;
-constexpr std::uint16_t kOlympusRawMagic = 0x4F52;    // "IIRO" / "MMOR"
-constexpr std::uint16_t kOlympusRawMagic2 = 0x5352;   // "IIRS"
-constexpr std::uint16_t kPanasonicRawMagic = 0x0055;  // "IIU\0"
-
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kEntrySize = 12;
 
@@ -38,11 +32,6 @@ constexpr BlockTags kBlockTags[] = {
 constexpr std::size_t kMostDirectories = 1024;
 constexpr std::size_t kMostEntries = std::size_t{1} << 20;
 constexpr std::size_t kMostBlocks = std::size_t{1} << 20;
-
-bool isTiffMagic(std::uint16_t magic) {
-    return magic == kTiffMagic || magic == kOlympusRawMagic || magic == kOlympusRawMagic2 ||
-           magic == kPanasonicRawMagic;
-}
 
 bool isDirectoryTag(std::uint16_t tag) {
     return tag == kSubIfds || tag == kExifIfd || tag == kGpsIfd || tag == kInteroperabilityIfd;

@@ -10,6 +10,12 @@
 
 namespace qvx {
 
+// The magic numbers after the byte order mark: TIFF's, and those of the RAWs that keep its
+// layout (Olympus "IIRO", "IIRS"; Panasonic "IIU").
+constexpr bool isTiffMagic(std::uint16_t magic) {
+    return magic == 42 || magic == 0x4F52 || magic == 0x5352 || magic == 0x0055;
+}
+
 class TiffView {
   public:
     // The view over `bytes` when they begin with a byte order mark ("II" or "MM"); the magic
