@@ -231,6 +231,7 @@ class Collector {
         firstSector_ = sector;
         maxSize_ = entry.maxSizeBytes();
         settledEnd_.reset();
+        tiffDecodable_ = false;
         reserved_ = static_cast<std::size_t>(
             std::clamp<std::int64_t>(maxSize_, kSectorSize, kLargestReservation));
         bytes_.clear();
@@ -256,14 +257,14 @@ class Collector {
         if (keeping_ == Keeping::Following) {
             return false;  // inside a scan nothing is proved, after its end nothing is inside
         }
+        if (format_ == PictureFormat::Tiff && tiffBreaksAt(window, j)) {
+            return false;
+        }
         if (settledEnd_) {
             return *settledEnd_ > static_cast<std::uint64_t>(byteCount_);
         }
         if (keeping_ == Keeping::Deferred) {
             keepAll();
-        }
-        if (format_ == PictureFormat::Tiff && tiffBreaksAt(window, j)) {
-            return false;
         }
         const StructureWalk walk = walkStructure(format_, ByteSpan(bytes_));
         return walk.reach > bytes_.size();
@@ -272,6 +273,12 @@ class Collector {
     // Whether the open TIFF's strips fail to decode on into the next sectors (`j` on in the
     // window): it broke before them, and the picture that starts there is another file.
     bool tiffBreaksAt(ByteSpan window, std::size_t j) {
+        if (settledEnd_ && !tiffDecodable_) {
+            return false;  // nothing in it is decoded
+        }
+        if (keeping_ == Keeping::Deferred) {
+            keepAll();
+        }
         const std::size_t kept = bytes_.size();
         const ByteSpan next =
             window.subspan(j * kSectorSize,
@@ -322,7 +329,11 @@ class Collector {
             return;
         }
         settledEnd_ = settledEnd(format_, ByteSpan(bytes_));
-        if (settledEnd_ && !keepBytes_) {
+        // A TIFF whose strips decode is checked by them when it is finished: its bytes are
+        // kept.
+        tiffDecodable_ = settledEnd_ && format_ == PictureFormat::Tiff &&
+                         validateTiff(ByteSpan(bytes_)).decodable;
+        if (settledEnd_ && !keepBytes_ && !tiffDecodable_) {
             keeping_ = Keeping::Deferred;  // nothing more is needed to measure it
         }
     }
@@ -428,6 +439,16 @@ class Collector {
             if (bytes_.size() > static_cast<std::size_t>(byteCount_)) {
                 bytes_.resize(static_cast<std::size_t>(byteCount_));
             }
+            if (tiffDecodable_) {
+                // Its strips may hold what lies between its pieces: cut where one fails.
+                if (keeping_ == Keeping::Deferred) {
+                    keepAll();
+                }
+                known = tiffExtent(ByteSpan(bytes_));
+                if (!known->complete) {
+                    known.reset();
+                }
+            }
         }
         if (!known && (keeping_ == Keeping::Following || keeping_ == Keeping::Deferred)) {
             keepAll();
@@ -493,6 +514,7 @@ class Collector {
     std::size_t reserved_ = 0;  // bytes_ reserved for the open picture
     // Where the open picture ends, once the bytes kept settle it.
     std::optional<std::uint64_t> settledEnd_;
+    bool tiffDecodable_ = false;  // a settled TIFF whose strips are decoded
     // How the open picture's sectors are kept: all copied into bytes_; a JPEG's copied until
     // its first scan begins; the scan followed through the windows, nothing copied; those
     // past the reserved buffer left on the source, to be read back at once when needed.

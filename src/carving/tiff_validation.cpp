@@ -326,6 +326,7 @@ class TiffCheck {
                 }
             }
             if (block.coding != Coding::Unchecked) {
+                decodable_ = true;
                 blocks_.push_back(block);
             }
         }
@@ -401,6 +402,7 @@ class TiffCheck {
     TiffValidation result() {
         TiffValidation v;
         v.decoded = decoded_;
+        v.decodable = decodable_;
         v.checksummed = decoded_ && checksummed_;
         if (failure_) {
             v.valid = failure_->at;
@@ -444,6 +446,7 @@ class TiffCheck {
     bool complete_ = true;   // every part read lies in the bytes
     bool sizeKnown_ = true;  // every part read has a known size
     bool decoded_ = false;
+    bool decodable_ = false;
     bool checksummed_ = true;
     std::size_t entriesRead_ = 0;
     std::size_t blocksRead_ = 0;

@@ -33,6 +33,9 @@ struct TiffValidation : PictureValidation {
     // Every strip and tile that ends at or before this byte was decoded whole and valid: a
     // validation of bytes that begin with these need not decode them again.
     std::size_t settled = 0;
+    // Some strip, tile or thumbnail is in a coding that is decoded here, wherever it lies: the
+    // picture's data can be checked once its bytes are all there.
+    bool decodable = false;
     // Every decoded strip is guarded by a checksum (Deflate's): a wrong byte anywhere in it
     // shows. Otherwise only codes, runs and counts check them.
     bool checksummed = false;
