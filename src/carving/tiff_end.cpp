@@ -2,40 +2,20 @@
 #include <vector>
 
 #include "carving/picture_end.h"
+#include "carving/tiff_directories.h"
 #include "carving/tiff_view.h"
 
 namespace qvx {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kEntrySize = 12;
-
-// Tags whose values are the offsets of further directories.
-constexpr std::uint16_t kSubIfds = 330;
-constexpr std::uint16_t kExifIfd = 34665;
-constexpr std::uint16_t kGpsIfd = 34853;
-constexpr std::uint16_t kInteroperabilityIfd = 40965;
-
-// Tags that place data blocks: an offsets tag and the tag of the matching byte counts.
-struct BlockTags {
-    std::uint16_t offsets;
-    std::uint16_t byteCounts;
-};
-constexpr BlockTags kBlockTags[] = {
-    {273, 279},  // StripOffsets, StripByteCounts
-    {324, 325},  // TileOffsets, TileByteCounts
-    {513, 514},  // JPEGInterchangeFormat, JPEGInterchangeFormatLength
-};
-
-// Bounds on the walk, far above any real file, so a crafted one cannot make it run long.
-constexpr std::size_t kMostDirectories = 1024;
-constexpr std::size_t kMostEntries = std::size_t{1} << 20;
-constexpr std::size_t kMostBlocks = std::size_t{1} << 20;
-
-bool isDirectoryTag(std::uint16_t tag) {
-    return tag == kSubIfds || tag == kExifIfd || tag == kGpsIfd || tag == kInteroperabilityIfd;
-}
+using tiff::BlockTags;
+using tiff::isDirectoryTag;
+using tiff::kBlockTags;
+using tiff::kEntrySize;
+using tiff::kHeaderSize;
+using tiff::kMostBlocks;
+using tiff::kMostEntries;
 
 // Whether a tag's values place other parts of the file: directories or data blocks.
 bool placesParts(std::uint16_t tag) {
@@ -49,23 +29,16 @@ bool placesParts(std::uint16_t tag) {
 // declared at still counts for how far the file reaches.
 class TiffWalk {
   public:
-    explicit TiffWalk(const TiffView& tiff) : tiff_(tiff) {}
+    TiffWalk(const TiffView& tiff, std::size_t firstDirectory)
+        : tiff_(tiff), directories_(firstDirectory) {}
 
-    StructureWalk run(std::size_t firstDirectory) {
-        pending_.push_back(firstDirectory);
-        while (!pending_.empty()) {
-            const std::size_t offset = pending_.back();
-            pending_.pop_back();
-            if (offset == 0 || std::find(seen_.begin(), seen_.end(), offset) != seen_.end()) {
-                continue;
-            }
-            if (seen_.size() == kMostDirectories) {
-                complete_ = false;
-                allPlacesRead_ = false;
-                break;
-            }
-            seen_.push_back(offset);
-            directory(offset);
+    StructureWalk run() {
+        while (const auto offset = directories_.next()) {
+            directory(*offset);
+        }
+        if (directories_.overflowed()) {
+            complete_ = false;
+            allPlacesRead_ = false;
         }
         const std::size_t size = tiff_.bytes().size();
         // A part whose size is not known may run to the end of the bytes: all are kept.
@@ -106,7 +79,7 @@ class TiffWalk {
             allPlacesRead_ = false;
             return;
         }
-        pending_.push_back(tiff_.u32(table + count * kEntrySize));
+        directories_.add(tiff_.u32(table + count * kEntrySize));
 
         std::vector<TiffView::Entry> blocks[2][std::size(kBlockTags)];
         for (std::size_t i = 0; i < count; ++i) {
@@ -119,13 +92,13 @@ class TiffWalk {
                 continue;
             }
             if (isDirectoryTag(entry.tag)) {
-                if (pending_.size() + entry.count > kMostDirectories) {
+                if (!directories_.hasRoomFor(entry.count)) {
                     complete_ = false;
                     allPlacesRead_ = false;
                     return;
                 }
                 for (std::size_t v = 0; v < entry.count; ++v) {
-                    pending_.push_back(tiff_.integerValue(entry, v));
+                    directories_.add(tiff_.integerValue(entry, v));
                 }
             }
             for (std::size_t k = 0; k < std::size(kBlockTags); ++k) {
@@ -171,8 +144,7 @@ class TiffWalk {
     }
 
     const TiffView& tiff_;
-    std::vector<std::size_t> pending_;
-    std::vector<std::size_t> seen_;
+    tiff::DirectoryQueue directories_;
     std::uint64_t furthest_ = kHeaderSize;
     bool complete_ = true;   // every part read lies in the bytes
     bool sizeKnown_ = true;  // every part read has a known size
@@ -190,7 +162,7 @@ StructureWalk walkTiff(ByteSpan bytes) {
     if (!tiff || !fits(bytes, 0, kHeaderSize) || !isTiffMagic(tiff->u16(2))) {
         return {std::nullopt, bytes.size(), 0};
     }
-    return TiffWalk(*tiff).run(tiff->u32(4));
+    return TiffWalk(*tiff, tiff->u32(4)).run();
 }
 
 }  // namespace qvx

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "carving/picture_format.h"
+#include "carving/tiff_directories.h"
 #include "carving/tiff_validation_strips.h"
 #include "carving/tiff_view.h"
 
@@ -14,10 +15,12 @@ namespace qvx {
 namespace {
 
 using tiff::Coding;
+using tiff::kBlockTags;
+using tiff::kEntrySize;
+using tiff::kHeaderSize;
+using tiff::Layout;
 using tiff::StripShape;
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kEntrySize = 12;
 constexpr std::size_t kBlockSize = 512;
 
 // Tags read here.
@@ -32,26 +35,9 @@ constexpr std::uint16_t kPlanarConfiguration = 284;
 constexpr std::uint16_t kTileWidth = 322;
 constexpr std::uint16_t kTileLength = 323;
 constexpr std::uint16_t kJpegTables = 347;
-// Tags whose values are the offsets of further directories.
-constexpr std::uint16_t kDirectoryTags[] = {330, 34665, 34853, 40965};
 
-// An offsets tag and the tag of the matching byte counts: strips, tiles, a JPEG thumbnail.
-enum class Layout { Strips, Tiles, Thumbnail };
-struct BlockTags {
-    std::uint16_t offsets;
-    std::uint16_t byteCounts;
-    Layout layout;
-};
-constexpr BlockTags kBlockTags[] = {
-    {273, 279, Layout::Strips},
-    {324, 325, Layout::Tiles},
-    {513, 514, Layout::Thumbnail},
-};
-
-// Bounds on the walk, far above any real file, so a crafted one cannot make it run long.
-constexpr std::size_t kMostDirectories = 1024;
-constexpr std::size_t kMostEntries = std::size_t{1} << 20;
-constexpr std::size_t kMostBlocks = std::size_t{1} << 20;
+// Images past these bounds are not decoded: no camera or scanner makes them, and their strips'
+// sizes would overflow the arithmetic.
 constexpr std::uint64_t kLargestSide = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMostBitsPerPixel = 1024;
 
@@ -134,27 +120,19 @@ std::optional<std::size_t> repeatedBlock(ByteSpan bytes, std::size_t from, std::
 
 class TiffCheck {
   public:
-    TiffCheck(const TiffView& tiff, std::size_t settled) : tiff_(tiff), settledBefore_(settled) {}
-
-    TiffValidation run(std::size_t firstDirectory) {
+    TiffCheck(const TiffView& tiff, std::size_t firstDirectory, std::size_t settled)
+        : tiff_(tiff), directories_(firstDirectory), settledBefore_(settled) {
         cover(0, kHeaderSize);
         if (firstDirectory < kHeaderSize) {
             fail({4, 4});
         }
-        pending_.push_back(firstDirectory);
-        while (!pending_.empty()) {
-            const std::size_t offset = pending_.back();
-            pending_.pop_back();
-            if (offset == 0 || std::find(seen_.begin(), seen_.end(), offset) != seen_.end()) {
-                continue;
-            }
-            if (seen_.size() == kMostDirectories) {
-                complete_ = false;
-                break;
-            }
-            seen_.push_back(offset);
-            directory(offset);
+    }
+
+    TiffValidation run() {
+        while (const auto offset = directories_.next()) {
+            directory(*offset);
         }
+        complete_ = complete_ && !directories_.overflowed();
         checkBlocks();
         return result();
     }
@@ -197,7 +175,7 @@ class TiffCheck {
         const std::size_t table = offset + 2;
         const std::uint64_t tableBytes = count * kEntrySize + 4;  // entries, next-directory link
         entriesRead_ += count;
-        if (entriesRead_ > kMostEntries) {
+        if (entriesRead_ > tiff::kMostEntries) {
             complete_ = false;
             return;
         }
@@ -205,7 +183,7 @@ class TiffCheck {
             return;
         }
         cover(offset, table + tableBytes);
-        pending_.push_back(tiff_.u32(table + count * kEntrySize));
+        directories_.add(tiff_.u32(table + count * kEntrySize));
 
         Image image;
         std::optional<TiffView::Entry> blocks[2][std::size(kBlockTags)];
@@ -215,14 +193,13 @@ class TiffCheck {
             if (entry.valueBytes == 0 || !inBytes(entry.valueOffset, entry.valueBytes)) {
                 continue;  // an unknown type tells no size, nor is its value needed
             }
-            if (std::find(std::begin(kDirectoryTags), std::end(kDirectoryTags), entry.tag) !=
-                std::end(kDirectoryTags)) {
-                if (pending_.size() + entry.count > kMostDirectories) {
+            if (tiff::isDirectoryTag(entry.tag)) {
+                if (!directories_.hasRoomFor(entry.count)) {
                     complete_ = false;
                     return;
                 }
                 for (std::size_t v = 0; v < entry.count; ++v) {
-                    pending_.push_back(tiff_.integerValue(entry, v));
+                    directories_.add(tiff_.integerValue(entry, v));
                 }
             }
             for (std::size_t k = 0; k < std::size(kBlockTags); ++k) {
@@ -297,7 +274,7 @@ class TiffCheck {
     void placeBlocks(const Image& image, Layout layout, const TiffView::Entry& offsets,
                      const TiffView::Entry& counts) {
         blocksRead_ += offsets.count;
-        if (blocksRead_ > kMostBlocks) {
+        if (blocksRead_ > tiff::kMostBlocks) {
             complete_ = false;
             return;
         }
@@ -434,9 +411,8 @@ class TiffCheck {
     }
 
     const TiffView& tiff_;
+    tiff::DirectoryQueue directories_;
     std::size_t settledBefore_;
-    std::vector<std::size_t> pending_;
-    std::vector<std::size_t> seen_;
     std::vector<Block> blocks_;
     std::vector<std::pair<std::size_t, std::size_t>> covered_;
     std::vector<std::pair<std::size_t, std::size_t>> checksummedStrips_;
@@ -482,7 +458,7 @@ TiffValidation validateTiff(ByteSpan bytes, std::size_t settled) {
     if (!tiff || !fits(bytes, 0, kHeaderSize) || !isTiffMagic(tiff->u16(2))) {
         return {};
     }
-    return TiffCheck(*tiff, settled).run(tiff->u32(4));
+    return TiffCheck(*tiff, tiff->u32(4), settled).run();
 }
 
 PictureExtent tiffExtent(ByteSpan bytes) {

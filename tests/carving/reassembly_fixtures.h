@@ -123,4 +123,42 @@ inline const FinishedPicture* pictureAt(const std::vector<FinishedPicture>& pict
     return nullptr;
 }
 
+// What a search over pictures stored in pieces must find: every picture it calls complete is
+// one that was stored, and picture i (first sector `firstSectors[i]`) comes back byte for byte
+// from `pieces[i]` pieces (1: it was whole), or stays incomplete where `pieces[i]` is 0.
+inline void expectJoinedOrIncomplete(const std::vector<FinishedPicture>& found,
+                                     const std::vector<Bytes>& pictures,
+                                     const std::vector<std::uint64_t>& firstSectors,
+                                     const std::vector<std::size_t>& pieces) {
+    for (const FinishedPicture& picture : found) {
+        if (picture.complete) {
+            EXPECT_NE(std::find(pictures.begin(), pictures.end(), kept(picture)), pictures.end())
+                << "wrongly joined: " << picture.name;
+        }
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "picture " << i);
+        const FinishedPicture* picture = pictureAt(found, firstSectors[i]);
+        ASSERT_NE(picture, nullptr);
+        if (pieces[i] == 0) {
+            EXPECT_FALSE(picture->complete);
+            continue;
+        }
+        EXPECT_TRUE(picture->complete);
+        EXPECT_EQ(kept(*picture), pictures[i]);
+        EXPECT_EQ(std::max<std::size_t>(picture->pieces.size(), 1), pieces[i]);
+    }
+}
+
+// The pictures laid out as `parts` in sectors, eight zero sectors after them, searched and
+// checked as expectJoinedOrIncomplete does.
+inline void expectSearchJoins(const std::vector<Part>& parts, const std::vector<Bytes>& pictures,
+                              const std::vector<std::size_t>& pieces) {
+    DiskLayout layout;
+    std::vector<std::uint64_t> firstSectors;
+    layOut(layout, parts, pictures, kSectorSize, firstSectors);
+    layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+    expectJoinedOrIncomplete(carve(layout.bytes(), false), pictures, firstSectors, pieces);
+}
+
 }  // namespace qvx::test

@@ -18,7 +18,6 @@ using test::fillerBytes;
 using test::gap;
 using test::interleaved;
 using test::jpegFixture;
-using test::kept;
 using test::Part;
 using test::piece;
 using test::whole;
@@ -108,31 +107,7 @@ TEST(ReassemblyPieces, EveryPictureIsRecoveredOrLeftIncompleteNeverJoinedWrongly
         for (const char* name : c.pictures) {
             pictures.push_back(jpegFixture(name));
         }
-        test::DiskLayout layout;
-        std::vector<std::uint64_t> firstSectors;
-        test::layOut(layout, c.parts, pictures, kSectorSize, firstSectors);
-        layout.add(Bytes(8 * kSectorSize, std::byte{0}));
-
-        const auto found = test::carve(layout.bytes(), false);
-        for (const FinishedPicture& picture : found) {
-            if (picture.complete) {
-                EXPECT_NE(std::find(pictures.begin(), pictures.end(), kept(picture)),
-                          pictures.end())
-                    << "wrongly joined: " << picture.name;
-            }
-        }
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            SCOPED_TRACE(c.pictures[i]);
-            const FinishedPicture* picture = test::pictureAt(found, firstSectors[i]);
-            ASSERT_NE(picture, nullptr);
-            if (c.pieces[i] == 0) {
-                EXPECT_FALSE(picture->complete);
-                continue;
-            }
-            EXPECT_TRUE(picture->complete);
-            EXPECT_EQ(kept(*picture), pictures[i]);
-            EXPECT_EQ(std::max<std::size_t>(picture->pieces.size(), 1), c.pieces[i]);
-        }
+        test::expectSearchJoins(c.parts, pictures, c.pieces);
     }
 }
 

@@ -14,7 +14,6 @@ using test::Bytes;
 using test::Filler;
 using test::gap;
 using test::interleaved;
-using test::kept;
 using test::Part;
 using test::piece;
 using test::TiffCoding;
@@ -98,31 +97,7 @@ TEST(ReassemblyTiff, EveryTiffIsJoinedWhereDecodingProvesItNeverWrongly) {
             pictures.push_back(picture.jpeg != nullptr ? test::jpegFixture(picture.jpeg)
                                                        : test::tiffPicture(picture.spec));
         }
-        test::DiskLayout layout;
-        std::vector<std::uint64_t> firstSectors;
-        test::layOut(layout, c.parts, pictures, kSectorSize, firstSectors);
-        layout.add(Bytes(8 * kSectorSize, std::byte{0}));
-
-        const auto found = test::carve(layout.bytes(), false);
-        for (const FinishedPicture& picture : found) {
-            if (picture.complete) {
-                EXPECT_NE(std::find(pictures.begin(), pictures.end(), kept(picture)),
-                          pictures.end())
-                    << "wrongly joined: " << picture.name;
-            }
-        }
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            SCOPED_TRACE(i);
-            const FinishedPicture* picture = test::pictureAt(found, firstSectors[i]);
-            ASSERT_NE(picture, nullptr);
-            if (c.pieces[i] == 0) {
-                EXPECT_FALSE(picture->complete);
-                continue;
-            }
-            EXPECT_TRUE(picture->complete);
-            EXPECT_EQ(kept(*picture), pictures[i]);
-            EXPECT_EQ(std::max<std::size_t>(picture->pieces.size(), 1), c.pieces[i]);
-        }
+        test::expectSearchJoins(c.parts, pictures, c.pieces);
     }
 }
 
