@@ -545,6 +545,11 @@ void Reassembler::excludeSectors(std::function<bool(std::uint64_t)> excluded) {
     excluded_ = std::move(excluded);
 }
 
+void Reassembler::gridsByVolume(
+    std::function<std::optional<BlockGrid>(std::uint64_t sector)> gridAt) {
+    gridAt_ = std::move(gridAt);
+}
+
 void Reassembler::claim(std::uint64_t first, std::uint64_t count) {
     if (count > 0) {
         claims_[first] = std::max(claims_[first], first + count);
@@ -579,8 +584,9 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
         format != PictureFormat::Gif && format != PictureFormat::Tiff) {
         return std::nullopt;
     }
+    const BlockGrid grid = gridAt_ ? gridAt_(firstSector).value_or(grid_) : grid_;
     ChainSearch search(
-        {format}, read_, grid_, limits_,
+        {format}, read_, grid, limits_,
         [this](std::uint64_t sector) {
             return claimed(sector) || (excluded_ && excluded_(sector));
         },

@@ -148,6 +148,10 @@ class Reassembler {
     // Sectors that are never a continuation (those of files a live file system owns).
     void excludeSectors(std::function<bool(std::uint64_t sector)> excluded);
 
+    // Where the range holds several volumes (a whole disk's partitions): the blocks of the
+    // volume a picture starts in, or nothing outside them (the grid given is used there).
+    void gridsByVolume(std::function<std::optional<BlockGrid>(std::uint64_t sector)> gridAt);
+
     // The JPEG, PNG, GIF or TIFF whose collected sectors start at sector `firstSector` and hold
     // `collected` (whole sectors, as the pass gathered them), joined with its continuations;
     // nothing when no chain of pieces is proved by decoding to its end, or when the picture is
@@ -184,6 +188,7 @@ class Reassembler {
     BlockGrid grid_;
     ReassemblyLimits limits_;
     std::function<bool(std::uint64_t)> excluded_;
+    std::function<std::optional<BlockGrid>(std::uint64_t)> gridAt_;
     std::map<std::uint64_t, std::uint64_t> claims_;  // first sector -> end
     // The end of the reach of the broken pictures that could not be joined.
     std::uint64_t unjoinedReach_ = 0;

@@ -120,6 +120,47 @@ std::optional<VolumeBlocks> volumeBlocksAround(SectorSource& source, std::uint64
     return std::nullopt;
 }
 
+std::vector<VolumeBlocks> volumesWithin(SectorSource& source, std::uint64_t start,
+                                        std::uint64_t end) {
+    std::vector<VolumeBlocks> volumes;
+    const PartitionTableReading reading = readPartitionTable(source);
+    for (const PartitionEntry& entry : reading.table.entries()) {
+        if (entry.endsPastDisk || entry.startSector < start || entry.endSector > end) {
+            continue;
+        }
+        if (auto blocks = volumeBlocksAt(source, entry.startSector, entry.endSector)) {
+            volumes.push_back(std::move(*blocks));
+        }
+    }
+    return volumes;
+}
+
+namespace {
+
+// One reassembler's view of several volumes: each one's grid within it, and the sectors any
+// of them says a live file holds.
+void useVolumes(Reassembler& reassembler, std::vector<VolumeBlocks> found) {
+    auto volumes = std::make_shared<const std::vector<VolumeBlocks>>(std::move(found));
+    reassembler.gridsByVolume([volumes](std::uint64_t sector) -> std::optional<BlockGrid> {
+        for (const VolumeBlocks& volume : *volumes) {
+            if (sector >= volume.firstSector && sector < volume.endSector) {
+                return volume.grid;
+            }
+        }
+        return std::nullopt;
+    });
+    reassembler.excludeSectors([volumes](std::uint64_t sector) {
+        for (const VolumeBlocks& volume : *volumes) {
+            if (sector >= volume.firstSector && sector < volume.endSector) {
+                return volume.owned && volume.owned(sector);
+            }
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
 bool RangeReassembler::reassemble(FinishedPicture& picture) {
     if (picture.complete) {
         return false;
@@ -130,6 +171,10 @@ bool RangeReassembler::reassemble(FinishedPicture& picture) {
                              blocks ? blocks->grid : BlockGrid{});
         if (blocks && blocks->owned) {
             reassembler_->excludeSectors(blocks->owned);
+        } else if (!blocks) {
+            if (auto volumes = volumesWithin(source_, start_, end_); !volumes.empty()) {
+                useVolumes(*reassembler_, std::move(volumes));
+            }
         }
     }
     return reassembler_->reassemble(picture, &measured_);

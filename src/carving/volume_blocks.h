@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "carving/carved_picture.h"
 
@@ -36,9 +37,16 @@ std::optional<VolumeBlocks> volumeBlocksAt(SectorSource& source, std::uint64_t s
 std::optional<VolumeBlocks> volumeBlocksAround(SectorSource& source, std::uint64_t start,
                                                std::uint64_t end);
 
+// The volumes whose partitions the partition table places inside [start, end) (a search of a
+// whole disk, from its partition table on).
+std::vector<VolumeBlocks> volumesWithin(SectorSource& source, std::uint64_t start,
+                                        std::uint64_t end);
+
 // The reassembler of a picture search over sectors [start, end): sector-sized blocks, or the
-// clusters of the volume that holds the range, its live files' clusters excluded. The volume
-// is looked at when the first picture needs joining: a search with none reads nothing more.
+// clusters of the volume that holds the range, its live files' clusters excluded; over a whole
+// disk, the clusters of the partition's volume a picture starts in (sectors outside them), the
+// live files' clusters of every volume excluded. The volumes are looked at when the first
+// picture needs joining: a search with none reads nothing more.
 class RangeReassembler {
   public:
     RangeReassembler(SectorSource& source, std::uint64_t start, std::uint64_t end)

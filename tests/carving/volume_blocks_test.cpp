@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "carving/volume_blocks.h"
+#include "fat_volume_fixture.h"
 #include "fixtures/disk_image.h"
 #include "fixtures/run_program.h"
 #include "fixtures/temp_dir.h"
@@ -16,18 +17,9 @@ namespace {
 
 constexpr std::uint64_t kClusterSectors = 4;
 
-// Formats `sectors` from `start` of `image` as FAT16 and copies a picture in as a live file.
 void formatWithAFile(const std::filesystem::path& image, std::uint64_t start,
                      std::uint64_t sectors) {
-    ASSERT_EQ(test::runProgram({"mkfs.fat", "-F", "16", "-s", std::to_string(kClusterSectors),
-                                "--offset=" + std::to_string(start), "-h", std::to_string(start),
-                                image.string(), std::to_string(sectors / 2)})
-                  .exitCode,
-              0);
-    const auto copy = test::runProgram(
-        {"mcopy", "-i", image.string() + "@@" + std::to_string(start * kSectorSize),
-         std::string(QVX_SOURCE_DIR) + "/tests/carving/fixtures/restart_444.jpg", "::LIVE.JPG"});
-    ASSERT_EQ(copy.exitCode, 0) << copy.err;
+    test::formatFat16WithAFile(image, start, sectors, kClusterSectors, "restart_444.jpg");
 }
 
 // `found` describes the same volume as `expected`: its grid, extent and sectors in use.
@@ -86,6 +78,11 @@ TEST(VolumeBlocksAround, RangeInsideAPartitionGetsItsVolume) {
             expectSameVolume(*found, *volume);
         }
     }
+    // A search of the whole disk lies in no one volume, but holds the partition's.
+    const auto within = volumesWithin(source, 0, start + size + 4096);
+    ASSERT_EQ(within.size(), 1u);
+    expectSameVolume(within[0], *volume);
+    EXPECT_TRUE(volumesWithin(source, 0, start + size - 1).empty());  // it ends past the range
 }
 
 TEST(VolumeBlocksAround, RangeInsideAVolumeWithoutAPartitionTable) {
