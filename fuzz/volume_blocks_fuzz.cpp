@@ -1,7 +1,7 @@
 // The blocks of a volume a picture search starts on, over a disk made of the input: its boot
 // sector (FAT16, FAT32 or NTFS, or none) read, the cluster grid it gives, and which clusters
 // are in use: on FAT the walk of its table, on NTFS its bitmap found through the MFT; and the
-// volume around a range that starts inside one.
+// volume around a range that starts inside one; the volumes a partition table lists.
 #include <vector>
 
 #include "carving/volume_blocks.h"
@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)blocks->owned(sector);
             }
         }
+    }
+    for (const qvx::VolumeBlocks& volume : qvx::volumesWithin(source, 0, sectors)) {
+        require(volume.grid.sectors > 0 && volume.firstSector < sectors);
     }
     return 0;
 }
