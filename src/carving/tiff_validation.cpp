@@ -458,7 +458,8 @@ TiffValidation validateTiff(ByteSpan bytes, std::size_t settled) {
     if (!tiff || !fits(bytes, 0, kHeaderSize) || !isTiffMagic(tiff->u16(2))) {
         return {};
     }
-    return TiffCheck(*tiff, tiff->u32(4), settled).run();
+    // What was settled of bytes longer than these says nothing of a strip that these cut.
+    return TiffCheck(*tiff, tiff->u32(4), std::min(settled, bytes.size())).run();
 }
 
 PictureExtent tiffExtent(ByteSpan bytes) {

@@ -124,6 +124,16 @@ TEST(TiffValidation, ResumedValidationAgreesWithAFullOne) {
             EXPECT_EQ(resumed.ended, full.ended);
             EXPECT_EQ(resumed.checked, full.checked);
         }
+        // Settled over the whole picture, then given only its first part: the strips that part
+        // cuts are decoded again, and so are they after other bytes follow that part.
+        const std::size_t early = cut / 2 / kSector * kSector;
+        const TiffValidation part =
+            validateTiff(ByteSpan(whole).first(early), validateTiff(whole).settled);
+        EXPECT_EQ(part.checked, validateTiff(ByteSpan(whole).first(early)).checked);
+        const auto other = test::cutAndFilled(whole, early, Filler::Random);
+        const TiffValidation resumed = validateTiff(other, part.settled);
+        EXPECT_EQ(resumed.valid, validateTiff(other).valid);
+        EXPECT_FALSE(resumed.ended);
     }
 }
 
