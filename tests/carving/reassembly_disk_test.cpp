@@ -1,7 +1,7 @@
 // A search of a whole disk, from its partition table on: a picture broken inside a FAT
 // partition at an offset is joined block by block of that volume's clusters, as a search of
 // the partition alone joins it. Sector by sector, the candidates within the limit would not
-// reach its second piece.
+// reach its second piece. A TIFF there is joined by its clusters as well.
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "fixtures/temp_dir.h"
 #include "jpeg_fixture_files.h"
 #include "reassembly_fixtures.h"
+#include "tiff_fixtures.h"
 
 namespace qvx {
 namespace {
@@ -44,12 +45,16 @@ TEST(ReassemblyDisk, APictureBrokenInAPartitionIsJoinedByItsVolumesClusters) {
 
     // More clusters of another file's data between the pieces than the candidates tried per
     // break, counted in sectors.
-    const Bytes png = test::jpegFixture("plain.png");
+    // A Deflate TIFF after it, around random data too.
+    const std::vector<Bytes> pictures{test::jpegFixture("plain.png"),
+                                      test::tiffPicture({test::TiffCoding::Deflate})};
     const std::size_t gapClusters = kReassemblyLimits.candidatesPerBreak / kClusterSectors + 8;
     test::DiskLayout layout(kClusterBytes);
     std::vector<std::uint64_t> firstSectors;
-    test::layOut(layout, {piece(0, 0, 6), gap(Filler::Random, gapClusters), piece(0, 6)}, {png},
-                 kClusterBytes, firstSectors);
+    test::layOut(layout,
+                 {piece(0, 0, 6), gap(Filler::Random, gapClusters), piece(0, 6),
+                  gap(Filler::Zeros, 2), piece(1, 0, 5), gap(Filler::Random, 3), piece(1, 5)},
+                 pictures, kClusterBytes, firstSectors);
     // Well inside the data area (which starts some 100 sectors into the volume), in free
     // clusters, at a cluster boundary: the data area and these are cluster-aligned alike.
     const std::uint64_t placed = start + 128 + 4000;
@@ -65,11 +70,21 @@ TEST(ReassemblyDisk, APictureBrokenInAPartitionIsJoinedByItsVolumesClusters) {
     ASSERT_TRUE(loadSignatureTableBesideExecutable(kGeneralTableFile, table));
     test::RecordingSink sink;
     runPictureSearch(source, {0, diskSectors}, table, nullptr, sink, silentObserver());
-    const FinishedPicture* found = test::pictureAt(sink.pictures, aligned);
-    ASSERT_NE(found, nullptr);
-    EXPECT_TRUE(found->complete);
-    EXPECT_EQ(test::kept(*found), png);
-    EXPECT_EQ(found->pieces.size(), 2u);
+    const Bytes live = test::jpegFixture("other.jpg");
+    for (const FinishedPicture& found : sink.pictures) {
+        const Bytes bytes = test::kept(found);
+        EXPECT_TRUE(!found.complete || bytes == live ||
+                    std::find(pictures.begin(), pictures.end(), bytes) != pictures.end())
+            << "wrongly joined: " << found.name;
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        const FinishedPicture* found = test::pictureAt(sink.pictures, aligned + firstSectors[i]);
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(found->complete);
+        EXPECT_EQ(test::kept(*found), pictures[i]);
+        EXPECT_EQ(found->pieces.size(), 2u);
+    }
 }
 
 }  // namespace
