@@ -49,8 +49,10 @@ struct FrameComponent {
     std::uint64_t firstBlock = 0;  // where its blocks start in the coefficient history
 };
 
+// A component of the scan, by its place among the frame's (not a pointer: a copy of the walk
+// goes on with its own frame).
 struct ScanComponent {
-    const FrameComponent* frame = nullptr;
+    std::size_t frame = 0;
     int dcTable = 0;
     int acTable = 0;
     std::int32_t dcLevel = 0;
@@ -369,7 +371,8 @@ class JpegDecodeWalk {
                 return false;
             }
             ScanComponent& c = scan_[i];
-            c = {frame, u8(segment, 2 + 2 * i) >> 4, u8(segment, 2 + 2 * i) & 0x0F, 0};
+            c = {static_cast<std::size_t>(frame - components_.begin()), u8(segment, 2 + 2 * i) >> 4,
+                 u8(segment, 2 + 2 * i) & 0x0F, 0};
             if (c.dcTable > 3 || c.acTable > 3 || (usesDc && !dcTables_[c.dcTable].defined()) ||
                 (usesAc && !acTables_[c.acTable].defined())) {
                 return false;
@@ -396,7 +399,7 @@ class JpegDecodeWalk {
     // Sets the scan whose data starts at `pos` going.
     void beginScan(std::size_t pos) {
         if (scanCount_ == 1) {
-            mcus_ = scan_[0].frame->blocks;
+            mcus_ = frameOf(scan_[0]).blocks;
         } else {
             mcus_ = ceilDiv(frameWidth_, 8u * maxH_) * ceilDiv(frameHeight_, 8u * maxV_);
         }
@@ -410,8 +413,8 @@ class JpegDecodeWalk {
             trailTaken_ = true;
             *trail_ = {};
             trail_->restartInterval = restartInterval_;
-            trail_->mcusPerLine =
-                scanCount_ == 1 ? scan_[0].frame->blocksPerLine : ceilDiv(frameWidth_, 8u * maxH_);
+            trail_->mcusPerLine = scanCount_ == 1 ? frameOf(scan_[0]).blocksPerLine
+                                                  : ceilDiv(frameWidth_, 8u * maxH_);
         }
     }
 
@@ -469,9 +472,10 @@ class JpegDecodeWalk {
             const std::size_t mcuStart = reader_.failingByte();
             for (std::size_t i = 0; i < scanCount_; ++i) {
                 ScanComponent& c = scan_[i];
-                const int blocks = scanCount_ == 1 ? 1 : c.frame->h * c.frame->v;
+                const FrameComponent& frame = frameOf(c);
+                const int blocks = scanCount_ == 1 ? 1 : frame.h * frame.v;
                 for (int b = 0; b < blocks; ++b) {
-                    if (!decodeBlock(reader_, c, c.frame->firstBlock + mcu_)) {
+                    if (!decodeBlock(reader_, c, frame.firstBlock + mcu_)) {
                         return std::nullopt;
                     }
                     if (trailScan_ && i == 0 && b == 0) {
@@ -696,6 +700,8 @@ class JpegDecodeWalk {
         marksSincePoint_.clear();
     }
 
+    const FrameComponent& frameOf(const ScanComponent& c) const { return components_[c.frame]; }
+
     static std::int32_t extend(std::int32_t value, int size) {
         return size == 0 || value >= (1 << (size - 1)) ? value : value - (1 << size) + 1;
     }
@@ -703,7 +709,7 @@ class JpegDecodeWalk {
     // A block's mean level times eight lies within the sample range either side of zero; its
     // quantised DC times the quantiser (and the scan's scale) can exceed that by rounding only.
     bool dcLevelPossible(const ScanComponent& c) const {
-        const std::int64_t quant = std::max<std::int64_t>(1, dcQuant_[c.frame->quantTable]);
+        const std::int64_t quant = std::max<std::int64_t>(1, dcQuant_[frameOf(c).quantTable]);
         const std::int64_t scale = std::int64_t{1} << band_.al;
         const std::int64_t limit = (std::int64_t{8} << (precision_ - 1)) + quant * scale;
         const std::int64_t level = std::int64_t{c.dcLevel} * quant * scale;

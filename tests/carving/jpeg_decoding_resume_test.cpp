@@ -1,6 +1,7 @@
 // A JPEG's decoding taken up again where its first bytes ran out must decide exactly as
 // decoding the same bytes from the picture's start: a join is accepted on it.
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,25 @@ TEST(JpegDecodingResume, TakenBackBeforeABreakItDecidesAsDecodingFromTheStart) {
     (void)decoding.validate(whole.size() > 30 * kSector ? ByteSpan(whole).first(30 * kSector)
                                                         : ByteSpan(whole));
     EXPECT_FALSE(decoding.rewind(4 * kSector));
+}
+
+// A copy holds all it goes on with: the decoding it was copied from may be gone (its memory
+// taken by other decodings) when the copy takes the picture up.
+TEST(JpegDecodingResume, ACopyGoesOnAfterItsOriginalIsGone) {
+    const auto whole = jpegFixture("baseline_420.jpg");
+    const auto other = jpegFixture("restart_444.jpg");
+    const std::size_t cut = 8 * kSector;
+    auto original = std::make_unique<JpegDecoding>();
+    (void)original->validate(ByteSpan(whole).first(cut));
+    JpegDecoding copy = *original;
+    original.reset();
+    std::vector<std::unique_ptr<JpegDecoding>> others;
+    for (int i = 0; i < 8; ++i) {
+        others.push_back(std::make_unique<JpegDecoding>());
+        (void)others.back()->validate(ByteSpan(other).first(cut));
+    }
+    ASSERT_GT(copy.resumesAt(), 0u);
+    expectSameValidation(copy.validate(whole), validateJpeg(whole));
 }
 
 TEST(JpegDecodingResume, BytesThatDoNotContinueTheLastRunAreDecodedFromTheStart) {
