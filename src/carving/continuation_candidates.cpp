@@ -33,25 +33,38 @@ constexpr std::size_t kPicturesWalked = 4;
 // How far after a break the next picture is looked for, and read at first.
 constexpr std::uint64_t kFirstRead = 64;
 
-// The picture starting at the first of `bytes`, walked (a JPEG decoded by `decoding`, which
-// may have been given the first of these bytes before).
-WalkedPicture extentOf(PictureFormat format, ByteSpan bytes, JpegDecoding& decoding) {
+// The picture starting at the first of `bytes`, walked (a JPEG decoded by `so`, which may
+// have been given the first of these bytes before; a JPEG that runs out keeps a copy of it).
+WalkedPicture extentOf(PictureFormat format, ByteSpan bytes, JpegDecodingSoFar& so) {
     if (format == PictureFormat::Jpeg) {
-        const JpegValidation v = decoding.validate(bytes);
-        return v.ended ? WalkedPicture{sectorsFor(v.valid), true, false, v.valid}
-                       : WalkedPicture{v.valid / kSectorSize, false, v.valid >= bytes.size(), 0};
+        const JpegValidation v = so.decoding.validate(bytes, &so.trail);
+        if (v.ended) {
+            return {sectorsFor(v.valid), true, false, v.valid, nullptr};
+        }
+        const bool ranOut = v.valid >= bytes.size();
+        return {v.valid / kSectorSize, false, ranOut, bytes.size(),
+                ranOut ? std::make_shared<const JpegDecodingSoFar>(so) : nullptr};
     }
     if (format == PictureFormat::Tiff) {
         // Its directories place strips over the pieces of other pictures stored between its
         // own: where a strip fails to decode, the TIFF is broken there.
         const TiffValidation v = validateTiff(bytes);
         if (v.decoded && !v.ended) {
-            return {v.valid / kSectorSize, false, v.valid >= bytes.size(), 0};
+            return {v.valid / kSectorSize, false, v.valid >= bytes.size(), 0, nullptr};
         }
     }
     const StructureWalk walk = walkStructure(format, bytes);
-    return walk.end ? WalkedPicture{sectorsFor(*walk.end), true, false, *walk.end}
-                    : WalkedPicture{0, false, walk.valid >= bytes.size(), 0};
+    return walk.end ? WalkedPicture{sectorsFor(*walk.end), true, false, *walk.end, nullptr}
+                    : WalkedPicture{0, false, walk.valid >= bytes.size(), 0, nullptr};
+}
+
+// What the decoding kept of a JPEG that ran out starts from, for `bytes` of it from its first
+// sector on: nothing when it was given more than these.
+JpegDecodingSoFar decodingFrom(const WalkedPicture* before, ByteSpan bytes) {
+    if (before != nullptr && before->decoding && before->bytes <= bytes.size()) {
+        return *before->decoding;
+    }
+    return {};
 }
 
 // Whether a JPEG's segment walk ran out of `bytes` with nothing yet in doubt: one scan so
@@ -70,19 +83,24 @@ const WalkedPicture* walkedBefore(const CandidateSearch& search, std::uint64_t s
 }
 
 void keepWalked(const CandidateSearch& search, std::uint64_t sector, const WalkedPicture& walked) {
-    if (search.walked != nullptr && !walked.ranOut) {
+    if (search.walked != nullptr && (!walked.ranOut || walked.decoding)) {
         (*search.walked)[sector] = walked;
     }
 }
 
-// The picture at `sector` (`bytes` from there on), walked unless it was before.
+// The picture at `sector` (`bytes` from there on), walked unless it was before (a JPEG that ran
+// out before is decoded on from there when there is more of it now).
 WalkedPicture walkedAt(const CandidateSearch& search, std::uint64_t sector, PictureFormat format,
                        ByteSpan bytes) {
-    if (const WalkedPicture* before = walkedBefore(search, sector)) {
+    const WalkedPicture* before = walkedBefore(search, sector);
+    if (before != nullptr && !before->ranOut) {
         return *before;
     }
-    JpegDecoding decoding;
-    const WalkedPicture walked = extentOf(format, bytes, decoding);
+    if (before != nullptr && bytes.size() <= before->bytes) {
+        return {bytes.size() / kSectorSize, false, true, bytes.size(), nullptr};
+    }
+    JpegDecodingSoFar so = decodingFrom(before, bytes);
+    const WalkedPicture walked = extentOf(format, bytes, so);
     keepWalked(search, sector, walked);
     return walked;
 }
@@ -225,10 +243,12 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
         // kept as a decoding's). Nor is one while its walk only ran out of bytes: it is read on
         // first, and decoded (on from where it ran out) only once the walk is in doubt.
         WalkedPicture extent;
-        if (const WalkedPicture* before = walkedBefore(search, sector)) {
+        const WalkedPicture* before = walkedBefore(search, sector);
+        if (before != nullptr && !before->ranOut) {
             extent = *before;
         } else {
-            JpegDecoding decoding;
+            JpegDecodingSoFar decoding =
+                before != nullptr ? *before->decoding : JpegDecodingSoFar();
             bool walkedOnly = false;
             for (std::uint64_t count = kFirstRead;; count *= 2) {
                 count = std::min(count, reach - sector);
@@ -241,13 +261,16 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
                 if (format == PictureFormat::Jpeg) {
                     const JpegExtent walked = jpegExtent(bytes);
                     if (!walked.doubtful && walked.extent.complete) {
-                        extent = {sectorsFor(walked.extent.length), true, false, 0};
+                        extent = {sectorsFor(walked.extent.length), true, false, 0, nullptr};
                         walkedOnly = true;
                         break;
                     }
                     if (more && walkRunsOn(bytes)) {
                         continue;
                     }
+                }
+                if (more && before != nullptr && bytes.size() <= before->bytes) {
+                    continue;  // no further than the decoding before went
                 }
                 extent = extentOf(format, bytes, decoding);
                 if (extent.whole || !extent.ranOut || !more) {

@@ -629,6 +629,11 @@ std::optional<std::uint64_t> Reassembler::wholeLength(std::uint64_t first) const
     return walked->second.bytes;
 }
 
+const JpegDecodingSoFar* Reassembler::decodingSoFar(std::uint64_t first) const {
+    const auto walked = walked_.find(first);
+    return walked == walked_.end() ? nullptr : walked->second.decoding.get();
+}
+
 bool Reassembler::mayHoldPieces(std::uint64_t first, std::uint64_t sectors) const {
     return first < unjoinedReach_ || firstClaimed(first, first + sectors) < first + sectors;
 }

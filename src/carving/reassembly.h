@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -62,18 +63,26 @@ struct ReassemblyLimits {
 
 inline constexpr ReassemblyLimits kReassemblyLimits{};
 
+// A JPEG's decoding so far, with its trail: to be taken up with more of its bytes.
+struct JpegDecodingSoFar {
+    JpegDecoding decoding;
+    JpegDcTrail trail;
+};
+
 // How far a picture that starts in the searched sectors goes: up to its end when `whole`; else
 // its first piece, or (`ranOut`) the sectors read of it while it was still valid.
 struct WalkedPicture {
     std::uint64_t sectors = 0;
     bool whole = false;
     bool ranOut = false;
-    std::uint64_t bytes = 0;  // up to and including its end, when whole
+    std::uint64_t bytes = 0;  // up to and including its end, when whole; read, when it ran out
+    // A JPEG that ran out: its decoding of the bytes read.
+    std::shared_ptr<const JpegDecodingSoFar> decoding;
 };
 
 // The pictures walked so far by their first sector, kept across the breaks of one search (the
-// same pictures follow many breaks, and walking one decodes it). Those that ran out are not
-// kept: more may be read of them.
+// same pictures follow many breaks, and walking one decodes it). Those that ran out are kept
+// only with their decoding, to be taken up when more is read of them.
 using WalkedPictures = std::map<std::uint64_t, WalkedPicture>;
 
 // The blocks a file's pieces are stored in: single sectors, or the clusters of the file
@@ -111,11 +120,13 @@ struct JoinedPicture {
 // then decoded on from a little before its break, not from its start again.
 class MeasuredJpeg {
   public:
-    // What validateJpeg tells of `bytes`, the picture collected from sector `first`.
-    JpegValidation measure(std::uint64_t first, ByteSpan bytes) {
+    // What validateJpeg tells of `bytes`, the picture collected from sector `first`; taken up
+    // from `before` when given (a decoding of the first of these bytes).
+    JpegValidation measure(std::uint64_t first, ByteSpan bytes,
+                           const JpegDecodingSoFar* before = nullptr) {
         first_ = first;
-        decoding_.emplace();
-        trail_ = {};
+        decoding_ = before != nullptr ? before->decoding : JpegDecoding();
+        trail_ = before != nullptr ? before->trail : JpegDcTrail();
         return decoding_->validate(bytes, &trail_);
     }
 
@@ -177,6 +188,9 @@ class Reassembler {
     // The length of the picture starting at sector `first` when a search for a continuation
     // already decoded it whole (a JPEG or GIF decoded to its end; others walked to it).
     std::optional<std::uint64_t> wholeLength(std::uint64_t first) const;
+    // A search's decoding of the JPEG starting at sector `first` as far as it read it, when it
+    // ran out of what it read.
+    const JpegDecodingSoFar* decodingSoFar(std::uint64_t first) const;
 
   private:
     void claim(std::uint64_t first, std::uint64_t count);

@@ -57,7 +57,8 @@ class RangeReassembler {
     // What validateJpeg tells of a JPEG the pass collected from sector `first`; kept for its
     // join, should it be broken.
     JpegValidation measureJpeg(std::uint64_t first, ByteSpan bytes) {
-        return measured_.measure(first, bytes);
+        return measured_.measure(first, bytes,
+                                 reassembler_ ? reassembler_->decodingSoFar(first) : nullptr);
     }
 
     // Reassembler::mayHoldPieces; false while no picture broke.

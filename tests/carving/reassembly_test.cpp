@@ -227,6 +227,31 @@ TEST(Reassembly, ThePassDecodingOfABrokenPictureIsTakenUpByItsJoin) {
     }
 }
 
+// A picture after a break that the search decoded only as far as it searched is taken up from
+// there when the pass measures it: it is not decoded from its start again.
+TEST(Reassembly, APictureThatTheSearchDecodedInPartIsTakenUpByThePass) {
+    const Bytes a = jpegFixture("baseline_restart.jpg");
+    const Bytes after = jpegFixture("restart_444.jpg");
+    DiskLayout layout;
+    const std::uint64_t first = layout.add(slice(a, 0, 6 * kSectorSize));
+    const std::uint64_t next = layout.add(after);
+    layout.add(Bytes(8 * kSectorSize, std::byte{0}));
+    MemorySectorSource source(layout.bytes());
+    ReassemblyLimits limits = kReassemblyLimits;
+    limits.searchSectors = 16;
+    Reassembler reassembler(sectorFetch(source), {}, limits);
+    ASSERT_FALSE(reassembler.join(slice(layout.bytes(), 0, 6 * kSectorSize), first));
+    EXPECT_FALSE(reassembler.wholeLength(next));
+    const JpegDecodingSoFar* soFar = reassembler.decodingSoFar(next);
+    ASSERT_NE(soFar, nullptr);
+    EXPECT_GT(soFar->decoding.resumesAt(), 8 * kSectorSize);
+
+    MeasuredJpeg measured;
+    const JpegValidation v = measured.measure(next, after, soFar);
+    EXPECT_TRUE(v.ended);
+    EXPECT_EQ(v.valid, after.size());
+}
+
 // A whole picture in the gap is walked to its end however far the blocks are searched one by
 // one: the block after it is tried first. Walked no further than its own limit.
 TEST(Reassembly, WholePictureInTheGapIsWalkedFurtherThanBlocksAreSearched) {
