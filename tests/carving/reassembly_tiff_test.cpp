@@ -17,12 +17,12 @@ using test::interleaved;
 using test::Part;
 using test::piece;
 using test::TiffCoding;
-using test::TiffSpec;
+using test::TiffLayout;
 using test::whole;
 
-// A picture of a case: a TIFF built to `spec`, or the JPEG fixture `jpeg`.
+// A picture of a case: a TIFF built to `layout`, or the JPEG fixture `jpeg`.
 struct CasePicture {
-    TiffSpec spec;
+    TiffLayout layout;
     const char* jpeg = nullptr;
 };
 
@@ -95,7 +95,7 @@ TEST(ReassemblyTiff, EveryTiffIsJoinedWhereDecodingProvesItNeverWrongly) {
         std::vector<Bytes> pictures;
         for (const CasePicture& picture : c.pictures) {
             pictures.push_back(picture.jpeg != nullptr ? test::jpegFixture(picture.jpeg)
-                                                       : test::tiffPicture(picture.spec));
+                                                       : test::tiffPicture(picture.layout));
         }
         test::expectSearchJoins(c.parts, pictures, c.pieces);
     }

@@ -29,7 +29,7 @@ enum class TiffCoding : std::uint16_t {
     PackBits = 32773,
 };
 
-struct TiffSpec {
+struct TiffLayout {
     TiffCoding coding = TiffCoding::Deflate;
     std::uint32_t width = 128;
     std::uint32_t height = 96;
@@ -41,11 +41,11 @@ struct TiffSpec {
 
 namespace tiff_detail {
 
-inline std::vector<std::uint8_t> rgbRows(const TiffSpec& spec) {
+inline std::vector<std::uint8_t> rgbRows(const TiffLayout& layout) {
     std::vector<std::uint8_t> pixels;
-    std::uint32_t s = spec.seed;
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
-        for (std::uint32_t x = 0; x < spec.width * 3; ++x) {
+    std::uint32_t s = layout.seed;
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        for (std::uint32_t x = 0; x < layout.width * 3; ++x) {
             s = s * 1103515245U + 12345U;
             pixels.push_back(static_cast<std::uint8_t>(x * 3 + y * 2 + ((s >> 16) & 15U)));
         }
@@ -157,23 +157,23 @@ inline std::vector<std::uint8_t> fixtureBytes(const char* name) {
 
 }  // namespace tiff_detail
 
-// A TIFF of `spec.width` x `spec.height` RGB pixels (8 bits a sample) in strips of
-// `spec.rowsPerStrip` rows; with JPEG coding, two strips, each a whole JPEG fixture.
-inline std::vector<std::byte> tiffPicture(const TiffSpec& spec) {
+// A TIFF of `layout.width` x `layout.height` RGB pixels (8 bits a sample) in strips of
+// `layout.rowsPerStrip` rows; with JPEG coding, two strips, each a whole JPEG fixture.
+inline std::vector<std::byte> tiffPicture(const TiffLayout& layout) {
     using namespace tiff_detail;
-    const std::size_t rowBytes = std::size_t{spec.width} * 3;
-    const std::vector<std::uint8_t> pixels = rgbRows(spec);
-    std::uint32_t rowsPerStrip = spec.rowsPerStrip;
+    const std::size_t rowBytes = std::size_t{layout.width} * 3;
+    const std::vector<std::uint8_t> pixels = rgbRows(layout);
+    std::uint32_t rowsPerStrip = layout.rowsPerStrip;
     std::vector<std::vector<std::uint8_t>> strips;
-    if (spec.coding == TiffCoding::Jpeg) {
-        rowsPerStrip = (spec.height + 1) / 2;
+    if (layout.coding == TiffCoding::Jpeg) {
+        rowsPerStrip = (layout.height + 1) / 2;
         strips = {fixtureBytes("baseline_restart.jpg"), fixtureBytes("progressive.jpg")};
     } else {
-        for (std::size_t row = 0; row < spec.height; row += rowsPerStrip) {
-            const std::size_t end = std::min<std::size_t>(spec.height, row + rowsPerStrip);
+        for (std::size_t row = 0; row < layout.height; row += rowsPerStrip) {
+            const std::size_t end = std::min<std::size_t>(layout.height, row + rowsPerStrip);
             const std::vector<std::uint8_t> raw(pixels.begin() + static_cast<long>(row * rowBytes),
                                                 pixels.begin() + static_cast<long>(end * rowBytes));
-            switch (spec.coding) {
+            switch (layout.coding) {
                 case TiffCoding::Lzw:
                     strips.push_back(lzw(raw));
                     break;
@@ -190,11 +190,11 @@ inline std::vector<std::byte> tiffPicture(const TiffSpec& spec) {
         }
     }
     const std::vector<std::uint8_t> thumbnail =
-        spec.thumbnail ? fixtureBytes("grayscale.jpg") : std::vector<std::uint8_t>{};
+        layout.thumbnail ? fixtureBytes("grayscale.jpg") : std::vector<std::uint8_t>{};
 
     // Header, directory, then the values that do not fit in an entry, then the data.
     const std::uint32_t count = static_cast<std::uint32_t>(strips.size());
-    const std::uint16_t entries = spec.thumbnail ? 12 : 10;
+    const std::uint16_t entries = layout.thumbnail ? 12 : 10;
     const std::uint32_t valuesAt = 8 + 2 + entries * 12U + 4;
     const std::uint32_t bitsAt = valuesAt;
     // One strip's offset and count stand in their entries.
@@ -205,8 +205,8 @@ inline std::vector<std::byte> tiffPicture(const TiffSpec& spec) {
     const std::uint32_t thumbnailAt = dataAt;
     dataAt += static_cast<std::uint32_t>(thumbnail.size());
 
-    ByteBuilder b(spec.bigEndian);
-    b.text(spec.bigEndian ? "MM" : "II").u16(42).u32(8);
+    ByteBuilder b(layout.bigEndian);
+    b.text(layout.bigEndian ? "MM" : "II").u16(42).u32(8);
     b.u16(entries);
     const auto shortEntry = [&](std::uint16_t tag, std::uint16_t value) {
         b.u16(tag).u16(3).u32(1).u16(value).u16(0);
@@ -214,10 +214,10 @@ inline std::vector<std::byte> tiffPicture(const TiffSpec& spec) {
     const auto longEntry = [&](std::uint16_t tag, std::uint32_t n, std::uint32_t value) {
         b.u16(tag).u16(4).u32(n).u32(value);
     };
-    longEntry(256, 1, spec.width);
-    longEntry(257, 1, spec.height);
+    longEntry(256, 1, layout.width);
+    longEntry(257, 1, layout.height);
     b.u16(258).u16(3).u32(3).u32(bitsAt);
-    shortEntry(259, static_cast<std::uint16_t>(spec.coding));
+    shortEntry(259, static_cast<std::uint16_t>(layout.coding));
     shortEntry(262, 2);  // RGB
     std::uint32_t at = dataAt;
     longEntry(273, count, count == 1 ? at : offsetsAt);
@@ -225,7 +225,7 @@ inline std::vector<std::byte> tiffPicture(const TiffSpec& spec) {
     longEntry(278, 1, rowsPerStrip);
     longEntry(279, count, count == 1 ? static_cast<std::uint32_t>(strips[0].size()) : countsAt);
     shortEntry(284, 1);
-    if (spec.thumbnail) {
+    if (layout.thumbnail) {
         longEntry(513, 1, thumbnailAt);
         longEntry(514, 1, static_cast<std::uint32_t>(thumbnail.size()));
     }

@@ -13,13 +13,13 @@ namespace {
 
 using test::Filler;
 using test::TiffCoding;
-using test::TiffSpec;
+using test::TiffLayout;
 
 constexpr std::size_t kSector = 512;
 
 struct CodingCase {
     const char* what;
-    TiffSpec spec;
+    TiffLayout layout;
 };
 
 const std::vector<CodingCase>& codedCases() {
@@ -51,7 +51,7 @@ TEST(TiffValidation, PicturesOfARealWriterDecodeToTheirEnd) {
 TEST(TiffValidation, WholePicturesDecodeToTheirEndAndSaySoWhenNothingIsChecked) {
     for (const CodingCase& c : codedCases()) {
         SCOPED_TRACE(c.what);
-        auto bytes = test::tiffPicture(c.spec);
+        auto bytes = test::tiffPicture(c.layout);
         const std::size_t size = bytes.size();
         bytes.resize(size + 3 * kSector, std::byte{0x5A});
         const TiffValidation v = validateTiff(bytes);
@@ -59,7 +59,7 @@ TEST(TiffValidation, WholePicturesDecodeToTheirEndAndSaySoWhenNothingIsChecked) 
         EXPECT_TRUE(v.ended);
         EXPECT_EQ(v.valid, size);
         EXPECT_EQ(v.uncheckedIn(0, size), 8u);  // the three BitsPerSample and their padding
-        EXPECT_EQ(v.checksummed, c.spec.coding == TiffCoding::Deflate);
+        EXPECT_EQ(v.checksummed, c.layout.coding == TiffCoding::Deflate);
     }
     // Uncompressed strips hold any bytes: whole, but nothing decoded and all of them unchecked.
     const auto plain = test::tiffPicture({TiffCoding::None});
@@ -75,7 +75,7 @@ TEST(TiffValidation, WholePicturesDecodeToTheirEndAndSaySoWhenNothingIsChecked) 
 // where the fault may lie.
 TEST(TiffValidation, DecodingStopsSoonAfterABreak) {
     for (const CodingCase& c : codedCases()) {
-        const auto whole = test::tiffPicture(c.spec);
+        const auto whole = test::tiffPicture(c.layout);
         for (const Filler filler : {Filler::Zeros, Filler::Random, Filler::OtherPicture}) {
             for (std::size_t cut = 2 * kSector; cut + kSector < whole.size(); cut += 3 * kSector) {
                 SCOPED_TRACE(testing::Message() << c.what << ", filler " << static_cast<int>(filler)
@@ -85,7 +85,7 @@ TEST(TiffValidation, DecodingStopsSoonAfterABreak) {
                 EXPECT_FALSE(v.ended);
                 EXPECT_GE(v.valid + 8, cut);
                 EXPECT_LE(v.suspectFrom, v.valid);
-                if (c.spec.coding != TiffCoding::Deflate) {
+                if (c.layout.coding != TiffCoding::Deflate) {
                     EXPECT_LT(v.valid, cut + 3 * kSector);
                 } else if (v.valid < cut + 4096) {
                     // (Another file's bytes may inflate for kilobytes before they fail.)
@@ -99,7 +99,7 @@ TEST(TiffValidation, DecodingStopsSoonAfterABreak) {
 
 TEST(TiffValidation, CutShortItRunsOutWithoutAnEnd) {
     for (const CodingCase& c : codedCases()) {
-        const auto whole = test::tiffPicture(c.spec);
+        const auto whole = test::tiffPicture(c.layout);
         for (const std::size_t cut : {std::size_t{300}, 10 * kSector, whole.size() - 1}) {
             SCOPED_TRACE(testing::Message() << c.what << ", cut " << cut);
             const TiffValidation v = validateTiff(ByteSpan(whole).first(cut));
@@ -114,7 +114,7 @@ TEST(TiffValidation, CutShortItRunsOutWithoutAnEnd) {
 TEST(TiffValidation, ResumedValidationAgreesWithAFullOne) {
     for (const CodingCase& c : codedCases()) {
         SCOPED_TRACE(c.what);
-        const auto whole = test::tiffPicture(c.spec);
+        const auto whole = test::tiffPicture(c.layout);
         const std::size_t cut = whole.size() / 2 / kSector * kSector;
         const TiffValidation first = validateTiff(ByteSpan(whole).first(cut));
         for (const auto& bytes : {whole, test::cutAndFilled(whole, cut, Filler::Random)}) {
@@ -142,7 +142,7 @@ TEST(TiffValidation, ResumedValidationAgreesWithAFullOne) {
 TEST(TiffValidation, AStripThatDoesNotDecodeStopsThePicture) {
     struct Fault {
         const char* what;
-        TiffSpec spec;
+        TiffLayout layout;
         std::size_t at;  // from the first strip's start
         std::uint8_t value;
     };
@@ -154,9 +154,9 @@ TEST(TiffValidation, AStripThatDoesNotDecodeStopsThePicture) {
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
-        auto bytes = test::tiffPicture(f.spec);
+        auto bytes = test::tiffPicture(f.layout);
         const std::size_t firstStrip = 8 + 2 + 10 * 12 + 4 + 8 + 2 * 4 * 6;
-        const std::size_t strips = f.spec.coding == TiffCoding::Jpeg ? 2 : 6;
+        const std::size_t strips = f.layout.coding == TiffCoding::Jpeg ? 2 : 6;
         const std::size_t dataAt = firstStrip - 2 * 4 * (6 - strips);
         // (A PackBits strip whose first run is made 128 literals long reads its next counts
         // from the pixels: one of them soon runs across a row of 384 bytes.)
