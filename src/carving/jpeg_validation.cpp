@@ -27,10 +27,14 @@ constexpr std::uint8_t kProgressiveFrame = 0xC2;
 
 // A join continues the picture when the MCUs after it lie no further from the row above them
 // than kJumpFactor times the picture's typical row-to-row distance (plus a little, for
-// pictures of even tone), judged once kRowsToCompare rows lie before it.
+// pictures of even tone), judged once kRowsToCompare rows lie before it. The typical distance
+// is that of the whole picture before the join or of its last kNearbyRows rows, whichever is
+// larger: a photo's smooth sky above a meadow would otherwise make every join in the meadow
+// look like a seam.
 constexpr std::int64_t kJumpFactor = 2;
 constexpr std::int64_t kJumpSlack = 2;
 constexpr std::size_t kRowsToCompare = 2;
+constexpr std::size_t kNearbyRows = 4;
 
 // Frames whose scans this walk does not decode: lossless, hierarchical, arithmetic coding.
 constexpr bool isOtherFrame(std::uint8_t marker) {
@@ -826,9 +830,15 @@ bool continuesAcrossJoin(const JpegDcTrail& trail, std::size_t join) {
         }
         rowJumps.push_back(sum / static_cast<std::int64_t>(perLine));
     }
-    std::nth_element(rowJumps.begin(), rowJumps.begin() + static_cast<long>(rowJumps.size() / 2),
-                     rowJumps.end());
-    const std::int64_t typical = rowJumps[rowJumps.size() / 2];
+    const auto median = [](std::vector<std::int64_t> jumps) {
+        const auto middle = jumps.begin() + static_cast<long>(jumps.size() / 2);
+        std::nth_element(jumps.begin(), middle, jumps.end());
+        return *middle;
+    };
+    const std::size_t nearby = std::min(kNearbyRows, rowJumps.size());
+    const std::int64_t typical = std::max(
+        median(rowJumps), median(std::vector<std::int64_t>(
+                              rowJumps.end() - static_cast<long>(nearby), rowJumps.end())));
     // The MCUs after the join against the ones above them: a row's worth, or what there is.
     const std::size_t last = std::min(level.size(), first + perLine);
     std::int64_t sum = 0;

@@ -1,7 +1,8 @@
 // Small JPEGs committed under tests/carving/fixtures, made with cjpeg from synthetic images:
 // 4:2:0 baseline, 4:4:4 baseline with restart markers, grayscale, progressive (4:4:4, and 4:2:0
 // with a restart marker after every MCU); and three of more than 12 KiB (baseline 4:2:0 and
-// 4:2:2, progressive), to span a file system's indirect block. Beside them two PNGs and a GIF
+// 4:2:2, progressive), to span a file system's indirect block; a photo-like one (sky_meadow.jpg,
+// 320 x 480: an even sky over a rough meadow of 8 x 8 patches). Beside them two PNGs and a GIF
 // of two frames whose LZW codes grow to 12 bits (frames.gif), read the same way.
 #pragma once
 

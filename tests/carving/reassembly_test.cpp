@@ -56,6 +56,9 @@ TEST(Reassembly, JpegSplitAroundAGapIsJoinedByteForByte) {
          2,
          {fillerBytes(Filler::Random, 3 * kSectorSize, 2)},
          "random data, grayscale"},
+        // Its rows before the break are mostly sky, which changes little from row to row; the
+        // rows on both sides of the break are meadow.
+        {"sky_meadow.jpg", 12, {other}, "a whole picture, the break in the rough part"},
     };
     for (const bool thorough : {false, true}) {
         for (const GapCase& c : cases) {
