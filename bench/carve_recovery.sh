@@ -3,8 +3,8 @@
 # demo card (scripts/make-demo-card, with its answer key) and Debian's forensics samples (FAT32,
 # NTFS and exFAT images with their original files), when installed.
 #
-# For each image and tool: the pictures saved byte for byte (of those whose bytes lie in one
-# piece on the image), the files saved, the files saved more than once (same bytes), the wall
+# For each image and tool: the pictures saved byte for byte (of those whose bytes survive on
+# the image: in one piece, or on the demo card in two), the files saved, the files saved more than once (same bytes), the wall
 # time of carving and saving (warm cache), and qvx's speed as a multiple of foremost's and of
 # `cat` reading the same image. QVX_BASELINE=path/to/another/qvx adds that build as a row (an
 # older commit, for before-and-after counts).
@@ -86,7 +86,7 @@ def digest(data):
 def expected(image):
     if image.endswith("demo-card.img"):
         rows = [line.rstrip("\n").split("\t") for line in open(key)][1:]
-        return {row[4] for row in rows if row[6] == "whole"}
+        return {row[4] for row in rows if row[6] in ("whole", "fragmented")}
     wanted = set()
     for folder, _, files in os.walk(os.path.join(samples, "original-files")):
         for name in files:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "carving/jpeg_markers.h"
 #include "carving/jpeg_validation.h"
@@ -30,7 +31,12 @@ bool markerWithinPicture(std::uint8_t next) {
 
 // Pictures walked per searched stretch: each costs a decode of its first piece.
 constexpr std::size_t kPicturesWalked = 4;
-// How far after a break the next picture is looked for, and read at first.
+// Pictures followed to their ends after a break: most cost a walk over their segments alone,
+// and a camera that filled a gap goes on after the last picture it wrote, however many that
+// is (within ReassemblyLimits::picturesGapSectors).
+constexpr std::size_t kPicturesFollowed = 64;
+// How far after a break, or after a whole picture, the next picture is looked for (what lies
+// between: slack, a folder's cluster), and how much of a picture is read at first.
 constexpr std::uint64_t kFirstRead = 64;
 
 // The picture starting at the first of `bytes`, walked (a JPEG decoded by `so`, which may
@@ -150,6 +156,63 @@ Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& s
     return sorted;
 }
 
+// The first sector, from `sector` on and within kFirstRead, where a picture starts.
+std::optional<std::uint64_t> nextPictureStart(const SectorFetch& read, std::uint64_t sector) {
+    const std::vector<std::byte> near = read(sector, kFirstRead);
+    for (std::size_t i = 0; i < near.size() / kSectorSize; ++i) {
+        if (formatOfBytes(ByteSpan(near).subspan(i * kSectorSize, kSectorSize)) !=
+            PictureFormat::Unknown) {
+            return sector + i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The picture starting at `sector`, read a little first and more while it runs on (most
+// pictures are small), before `reach`. A JPEG whose segment walk leaves no doubt is not
+// decoded: the block after it is only a candidate, proved or refuted by decoding the join like
+// any other (and its walk is not kept as a decoding's). Nor is one while its walk only ran out
+// of bytes: it is read on first, and decoded (on from where it ran out) only once the walk is
+// in doubt.
+WalkedPicture followedToItsEnd(const CandidateSearch& search, const SectorFetch& read,
+                               std::uint64_t sector, std::uint64_t reach) {
+    const WalkedPicture* before = walkedBefore(search, sector);
+    if (before != nullptr && !before->ranOut) {
+        return *before;
+    }
+    JpegDecodingSoFar decoding = before != nullptr ? *before->decoding : JpegDecodingSoFar();
+    std::vector<std::byte> bytes;
+    for (std::uint64_t count = kFirstRead;; count *= 2) {
+        count = std::min(count, reach - sector);
+        const std::size_t have = bytes.size() / kSectorSize;
+        const std::vector<std::byte> more =
+            read(sector + have, static_cast<std::size_t>(count - have));
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        const PictureFormat format = formatOfBytes(bytes);
+        if (format == PictureFormat::Unknown) {
+            return {};
+        }
+        const bool readOn = bytes.size() == count * kSectorSize && sector + count < reach;
+        if (format == PictureFormat::Jpeg) {
+            const JpegExtent walked = jpegExtent(bytes);
+            if (!walked.doubtful && walked.extent.complete) {
+                return {sectorsFor(walked.extent.length), true, false, 0, nullptr};
+            }
+            if (readOn && walkRunsOn(bytes)) {
+                continue;
+            }
+        }
+        if (readOn && before != nullptr && bytes.size() <= before->bytes) {
+            continue;  // no further than the decoding before went
+        }
+        const WalkedPicture extent = extentOf(format, bytes, decoding);
+        if (extent.whole || !extent.ranOut || !readOn) {
+            keepWalked(search, sector, extent);
+            return extent;
+        }
+    }
+}
+
 }  // namespace
 
 bool mayContinueAny(ByteSpan sector) {
@@ -229,65 +292,18 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
                                    const BlockGrid& grid, const ReassemblyLimits& limits) {
     Candidates found;
     const std::uint64_t reach = search.forwardFrom + limits.picturesGapSectors;
-    const std::vector<std::byte> near = read(search.forwardFrom, kFirstRead);
-    std::uint64_t sector = search.forwardFrom;
-    while (sector - search.forwardFrom < near.size() / kSectorSize &&
-           formatOfBytes(ByteSpan(near).subspan((sector - search.forwardFrom) * kSectorSize,
-                                                kSectorSize)) == PictureFormat::Unknown) {
-        ++sector;
-    }
-    while (found.afterWholePictures.size() < kPicturesWalked && sector < reach) {
-        // Read a little first and more while the picture runs on: most pictures are small. A
-        // JPEG whose segment walk leaves no doubt is not decoded: the block after it is only a
-        // candidate, proved or refuted by decoding the join like any other (and its walk is not
-        // kept as a decoding's). Nor is one while its walk only ran out of bytes: it is read on
-        // first, and decoded (on from where it ran out) only once the walk is in doubt.
-        WalkedPicture extent;
-        const WalkedPicture* before = walkedBefore(search, sector);
-        if (before != nullptr && !before->ranOut) {
-            extent = *before;
-        } else {
-            JpegDecodingSoFar decoding =
-                before != nullptr ? *before->decoding : JpegDecodingSoFar();
-            bool walkedOnly = false;
-            for (std::uint64_t count = kFirstRead;; count *= 2) {
-                count = std::min(count, reach - sector);
-                const std::vector<std::byte> bytes = read(sector, static_cast<std::size_t>(count));
-                const PictureFormat format = formatOfBytes(bytes);
-                if (format == PictureFormat::Unknown) {
-                    return found;
-                }
-                const bool more = bytes.size() == count * kSectorSize && sector + count < reach;
-                if (format == PictureFormat::Jpeg) {
-                    const JpegExtent walked = jpegExtent(bytes);
-                    if (!walked.doubtful && walked.extent.complete) {
-                        extent = {sectorsFor(walked.extent.length), true, false, 0, nullptr};
-                        walkedOnly = true;
-                        break;
-                    }
-                    if (more && walkRunsOn(bytes)) {
-                        continue;
-                    }
-                }
-                if (more && before != nullptr && bytes.size() <= before->bytes) {
-                    continue;  // no further than the decoding before went
-                }
-                extent = extentOf(format, bytes, decoding);
-                if (extent.whole || !extent.ranOut || !more) {
-                    break;
-                }
-            }
-            if (!walkedOnly) {
-                keepWalked(search, sector, extent);
-            }
-        }
+    std::optional<std::uint64_t> next = nextPictureStart(read, search.forwardFrom);
+    while (next && found.afterWholePictures.size() < kPicturesFollowed && *next < reach) {
+        const std::uint64_t sector = *next;
+        const WalkedPicture extent = followedToItsEnd(search, read, sector, reach);
         if (!extent.whole) {
             break;
         }
-        sector = blockAfter(grid, sector + extent.sectors);
-        if (!search.unavailable(sector)) {
-            found.afterWholePictures.push_back(sector);
+        const std::uint64_t after = blockAfter(grid, sector + extent.sectors);
+        if (!search.unavailable(after)) {
+            found.afterWholePictures.push_back(after);
         }
+        next = nextPictureStart(read, after);
     }
     return found;
 }

@@ -45,8 +45,8 @@ struct Candidates {
 Candidates continuationCandidates(const CandidateSearch& search, const SectorFetch& read,
                                   const BlockGrid& grid, const ReassemblyLimits& limits);
 
-// The blocks after the whole pictures that follow the break (the first within a few blocks of
-// it, the next right after it): found by reading each picture only as far as its end.
+// The blocks after the whole pictures that follow the break (each within a few blocks of the
+// break or of the picture before): found by reading each picture only as far as its end.
 Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFetch& read,
                                    const BlockGrid& grid, const ReassemblyLimits& limits);
 

@@ -276,6 +276,35 @@ TEST(Reassembly, WholePictureInTheGapIsWalkedFurtherThanBlocksAreSearched) {
     EXPECT_FALSE(joinAcrossGaps(collected, first, sectorFetch(source), picturesNearby));
 }
 
+// A camera that filled a gap first goes on after the last picture it wrote: the continuation
+// follows more whole pictures than the blocks nearby hold, and a sector that is no picture (a
+// folder's entries) lies between two of them.
+TEST(Reassembly, ContinuationAfterManyWholePicturesIsFound) {
+    const Bytes a = jpegFixture("baseline_restart.jpg");
+    // A folder's sector: one short-name entry, then zeros.
+    Bytes folder(kSectorSize, std::byte{0});
+    const std::string entry = "IMG_0105JPG ";
+    std::transform(entry.begin(), entry.end(), folder.begin(),
+                   [](char c) { return static_cast<std::byte>(c); });
+    DiskLayout layout;
+    const std::uint64_t first = layout.add(slice(a, 0, 6 * kSectorSize));
+    for (const char* name : {"other.jpg", "grayscale.jpg", "baseline_420.jpg", "plain.png",
+                             "progressive.jpg", "baseline_q95.jpg"}) {
+        layout.add(jpegFixture(name));
+        if (std::string(name) == "grayscale.jpg") {
+            layout.add(folder);
+        }
+    }
+    layout.add(slice(a, 6 * kSectorSize, a.size()));
+    MemorySectorSource source(layout.bytes());
+    ReassemblyLimits blocksNearby = kReassemblyLimits;
+    blocksNearby.searchSectors = 4;
+    const auto joined = joinAcrossGaps(slice(layout.bytes(), 0, 6 * kSectorSize), first,
+                                       sectorFetch(source), blocksNearby);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(slice(joined->bytes, 0, joined->length), a);
+}
+
 // The search covers the range the user chose and nothing outside it: a continuation just past
 // its end, or just before its start, is not taken (it belongs to another search, another
 // partition), though the same disk searched whole gives the picture back.
