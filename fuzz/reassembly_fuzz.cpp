@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::byte> disk(bytes.begin(), bytes.end());
     disk.resize((disk.size() + qvx::kSectorSize - 1) / qvx::kSectorSize * qvx::kSectorSize);
     const std::uint64_t sectors = disk.size() / qvx::kSectorSize;
-    const qvx::SectorFetch read = [&](std::uint64_t first, std::size_t count) {
+    const qvx::SectorFetch read = [&](std::uint64_t first, std::size_t count,
+                                      std::vector<std::byte>& into) {
         if (first >= sectors) {
-            return std::vector<std::byte>{};
+            return;
         }
         const std::uint64_t end = std::min<std::uint64_t>(sectors, first + count);
-        return std::vector<std::byte>(disk.begin() + static_cast<long>(first * qvx::kSectorSize),
-                                      disk.begin() + static_cast<long>(end * qvx::kSectorSize));
+        into.insert(into.end(), disk.begin() + static_cast<long>(first * qvx::kSectorSize),
+                    disk.begin() + static_cast<long>(end * qvx::kSectorSize));
     };
     qvx::ReassemblyLimits limits;
     limits.searchSectors = 64;

@@ -158,7 +158,7 @@ Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& s
 
 // The first sector, from `sector` on and within kFirstRead, where a picture starts.
 std::optional<std::uint64_t> nextPictureStart(const SectorFetch& read, std::uint64_t sector) {
-    const std::vector<std::byte> near = read(sector, kFirstRead);
+    const std::vector<std::byte> near = fetchSectors(read, sector, kFirstRead);
     for (std::size_t i = 0; i < near.size() / kSectorSize; ++i) {
         if (formatOfBytes(ByteSpan(near).subspan(i * kSectorSize, kSectorSize)) !=
             PictureFormat::Unknown) {
@@ -175,19 +175,18 @@ std::optional<std::uint64_t> nextPictureStart(const SectorFetch& read, std::uint
 // of bytes: it is read on first, and decoded (on from where it ran out) only once the walk is
 // in doubt.
 WalkedPicture followedToItsEnd(const CandidateSearch& search, const SectorFetch& read,
-                               std::uint64_t sector, std::uint64_t reach) {
+                               std::uint64_t sector, std::uint64_t reach,
+                               std::vector<std::byte>& bytes) {
     const WalkedPicture* before = walkedBefore(search, sector);
     if (before != nullptr && !before->ranOut) {
         return *before;
     }
     JpegDecodingSoFar decoding = before != nullptr ? *before->decoding : JpegDecodingSoFar();
-    std::vector<std::byte> bytes;
+    bytes.clear();
     for (std::uint64_t count = kFirstRead;; count *= 2) {
         count = std::min(count, reach - sector);
         const std::size_t have = bytes.size() / kSectorSize;
-        const std::vector<std::byte> more =
-            read(sector + have, static_cast<std::size_t>(count - have));
-        bytes.insert(bytes.end(), more.begin(), more.end());
+        read(sector + have, static_cast<std::size_t>(count - have), bytes);
         const PictureFormat format = formatOfBytes(bytes);
         if (format == PictureFormat::Unknown) {
             return {};
@@ -266,7 +265,7 @@ Candidates continuationCandidates(const CandidateSearch& search, const SectorFet
                                   const BlockGrid& grid, const ReassemblyLimits& limits) {
     Candidates all;
     const std::size_t span = static_cast<std::size_t>(limits.searchSectors);
-    const std::vector<std::byte> after = read(search.forwardFrom, span);
+    const std::vector<std::byte> after = fetchSectors(read, search.forwardFrom, span);
     Sorted forward = sortStretch(after, search.forwardFrom, search, grid);
     all.afterWholePictures = std::move(forward.afterWhole);
     all.forward = std::move(forward.candidates);
@@ -275,7 +274,7 @@ Candidates continuationCandidates(const CandidateSearch& search, const SectorFet
         search.backwardTo - std::min(search.backwardTo, limits.searchSectors);
     if (backFrom < search.backwardTo) {
         const std::vector<std::byte> before =
-            read(backFrom, static_cast<std::size_t>(search.backwardTo - backFrom));
+            fetchSectors(read, backFrom, static_cast<std::size_t>(search.backwardTo - backFrom));
         Sorted backward = sortStretch(before, backFrom, search, grid);
         all.backward.assign(backward.candidates.rbegin(), backward.candidates.rend());
         // The blocks after whole pictures found before the picture come first among them.
@@ -292,10 +291,14 @@ Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFe
                                    const BlockGrid& grid, const ReassemblyLimits& limits) {
     Candidates found;
     const std::uint64_t reach = search.forwardFrom + limits.picturesGapSectors;
+    // Each picture's bytes in turn, in one buffer: reserved (not touched) for the largest, so
+    // that it never moves and its pages are fresh only for the first picture that reaches them.
+    std::vector<std::byte> bytes;
+    bytes.reserve(static_cast<std::size_t>(limits.picturesGapSectors) * kSectorSize);
     std::optional<std::uint64_t> next = nextPictureStart(read, search.forwardFrom);
     while (next && found.afterWholePictures.size() < kPicturesFollowed && *next < reach) {
         const std::uint64_t sector = *next;
-        const WalkedPicture extent = followedToItsEnd(search, read, sector, reach);
+        const WalkedPicture extent = followedToItsEnd(search, read, sector, reach, bytes);
         if (!extent.whole) {
             break;
         }

@@ -282,13 +282,10 @@ class ChainSearch {
         if (free == 0) {
             return false;
         }
-        const std::vector<std::byte> more = read_(next, static_cast<std::size_t>(free));
-        if (more.empty()) {
-            return false;
-        }
-        bytes_.insert(bytes_.end(), more.begin(), more.end());
-        last.sectors += more.size() / kSectorSize;
-        return true;
+        const std::size_t before = bytes_.size();
+        read_(next, static_cast<std::size_t>(free), bytes_);
+        last.sectors += (bytes_.size() - before) / kSectorSize;
+        return bytes_.size() > before;
     }
 
     // From the chain as it stands (`decoding` validated it, giving `v`; `base` was last given
@@ -476,12 +473,12 @@ class ChainSearch {
         while (free < count && !unavailable(candidate + free)) {
             ++free;
         }
-        const std::vector<std::byte> more = read_(candidate, static_cast<std::size_t>(free));
+        bytes_.resize(keep);
+        read_(candidate, static_cast<std::size_t>(free), bytes_);
+        const ByteSpan more = ByteSpan(bytes_).subspan(keep);
         if (more.empty()) {
             return std::nullopt;
         }
-        bytes_.resize(keep);
-        bytes_.insert(bytes_.end(), more.begin(), more.end());
         ChainValidation decoding = upToBreak;
         const PictureValidation v = validate(decoding);
         const bool decodesOn = v.valid >= keep + std::min(joinBytes, more.size());
@@ -516,26 +513,34 @@ class ChainSearch {
 }  // namespace
 
 SectorFetch sectorFetch(SectorSource& source, std::uint64_t rangeStart, std::uint64_t rangeEnd) {
-    return [&source, rangeStart, rangeEnd](std::uint64_t first, std::size_t count) {
+    return [&source, rangeStart, rangeEnd](std::uint64_t first, std::size_t count,
+                                           std::vector<std::byte>& into) {
         std::uint64_t end = rangeEnd;
         if (const std::uint64_t size = source.sectorCount(); size != 0) {
             end = std::min(end, size);
         }
-        if (first < rangeStart || first >= end) {
-            return std::vector<std::byte>{};
+        if (first < rangeStart || first >= end || count == 0) {
+            return;
         }
         count = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - first));
-        std::vector<std::byte> bytes(count * kSectorSize);
+        const std::size_t at = into.size();
+        into.resize(at + count * kSectorSize);
         UnreadableSectors unreadable;
-        if (count > 0 &&
-            !readRun(source, first, static_cast<std::uint32_t>(count), bytes, unreadable)) {
+        if (!readRun(source, first, static_cast<std::uint32_t>(count), std::span(into).subspan(at),
+                     unreadable)) {
             // A join is never proven across a sector that could not be read (the pass has
             // already counted it): the continuation ends before it.
             const std::uint64_t readable = unreadable.first().value_or(first) - first;
-            bytes.resize(static_cast<std::size_t>(readable) * kSectorSize);
+            into.resize(at + static_cast<std::size_t>(readable) * kSectorSize);
         }
-        return bytes;
     };
+}
+
+std::vector<std::byte> fetchSectors(const SectorFetch& read, std::uint64_t first,
+                                    std::size_t count) {
+    std::vector<std::byte> bytes;
+    read(first, count, bytes);
+    return bytes;
 }
 
 Reassembler::Reassembler(SectorFetch read, BlockGrid grid, const ReassemblyLimits& limits)

@@ -100,9 +100,16 @@ struct BlockGrid {
     }
 };
 
-// Reads `count` sectors from sector `first` of the source; fewer bytes (or none) where the
-// range searched or the source ends.
-using SectorFetch = std::function<std::vector<std::byte>(std::uint64_t first, std::size_t count)>;
+// Reads `count` sectors from sector `first` of the source and appends them to `into`; fewer
+// (or none) where the range searched or the source ends. Appending lets one buffer serve many
+// reads: a search reads megabytes of pictures in turn, and fresh pages for each cost more
+// than the reading.
+using SectorFetch =
+    std::function<void(std::uint64_t first, std::size_t count, std::vector<std::byte>& into)>;
+
+// The `count` sectors from sector `first`, as `read` gives them, in a buffer of their own.
+std::vector<std::byte> fetchSectors(const SectorFetch& read, std::uint64_t first,
+                                    std::size_t count);
 
 // A reader over the sectors [rangeStart, rangeEnd) of `source` (cut at its end when it knows
 // its size): a continuation is never looked for outside the range the user chose. Sectors

@@ -363,7 +363,7 @@ TEST(Reassembly, UnreadableSectorEndsTheContinuation) {
     test::FaultySource source(disk);
     source.unreadable(second + 1);
 
-    const std::vector<std::byte> read = sectorFetch(source)(second, 4);
+    const std::vector<std::byte> read = fetchSectors(sectorFetch(source), second, 4);
     ASSERT_EQ(read.size(), kSectorSize);
     EXPECT_TRUE(std::equal(read.begin(), read.end(),
                            layout.bytes().begin() + static_cast<long>(second * kSectorSize)));
