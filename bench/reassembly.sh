@@ -4,7 +4,9 @@
 # the same pictures unsplit. For each image: pictures saved byte for byte (matched by their
 # first sector), pictures reassembled, and the wall time of `qvx carve --save` (warm cache);
 # then the split image's time as a multiple of the unsplit one's (the cost of finding the
-# breaks and joining them). PhotoRec (testdisk package), when installed, carves the split image
+# breaks and joining them). A third image ("lost") is the split one with every second piece
+# overwritten by zeros: nothing can be joined, and its time against the unsplit one's is the
+# cost of searching in vain. PhotoRec (testdisk package), when installed, carves the split image
 # too (JPEG only; its files are named by their first sector).
 #
 # usage: bench/reassembly.sh [BUILD] [MIB]        (needs python3, bc; MIB defaults to 256)
@@ -24,29 +26,29 @@ names = ["baseline_420.jpg", "baseline_restart.jpg", "grayscale.jpg", "other.jpg
 pictures = [open(os.path.join(fixtures, n), "rb").read() for n in names]
 def pad(b):
     return b + bytes(-len(b) % 512)
-for split in (False, True):
+for name in ("whole", "split", "lost"):
     image, key, i = bytearray(), {}, 0
     while len(image) < mib << 20:
         a, b = pictures[i % 4], pictures[(i + 1) % 4]
-        if split and i % 10 == 0 and len(a) > 4 * 512:
+        if name != "whole" and i % 10 == 0 and len(a) > 4 * 512:
             cut = len(a) // 1024 * 512
-            key[len(image) // 512] = hashlib.sha256(a).hexdigest()
+            if name == "split":
+                key[len(image) // 512] = hashlib.sha256(a).hexdigest()
             image += pad(a[:cut])
             key[len(image) // 512] = hashlib.sha256(b).hexdigest()
             image += pad(b)
-            image += pad(a[cut:])
+            image += pad(a[cut:]) if name == "split" else bytes(len(pad(a[cut:])))
             i += 2
         else:
             key[len(image) // 512] = hashlib.sha256(a).hexdigest()
             image += pad(a)
             i += 1
-    name = "split" if split else "whole"
     open(os.path.join(work, name + ".img"), "wb").write(image + bytes(64 * 512))
     json.dump(key, open(os.path.join(work, name + ".key"), "w"))
 PY
 
 declare -A took
-for name in whole split; do
+for name in whole split lost; do
     image="$work/$name.img"
     out="$work/out-$name"
     cat "$image" >/dev/null
@@ -89,3 +91,4 @@ PY
     echo "qvx split / photorec time: $(echo "scale=2; ${took[split]} / ${took[photorec]}" | bc) x"
 fi
 echo "split / whole time: $(echo "scale=2; ${took[split]} / ${took[whole]}" | bc) x"
+echo "lost / whole time: $(echo "scale=2; ${took[lost]} / ${took[whole]}" | bc) x"

@@ -1,6 +1,7 @@
 #include "carving/continuation_candidates.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -222,10 +223,16 @@ bool mayContinueJpeg(ByteSpan sector) {
     if (!mayContinueAny(sector)) {
         return false;
     }
+    // Every block of the searched stretches is looked at: the marker bytes are found with
+    // memchr, not byte by byte.
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(sector.data());
     for (std::size_t i = 0; i + 1 < sector.size(); ++i) {
-        if (u8(sector, i) != jpeg::kMarkerStart) {
-            continue;
+        const void* const marker =
+            std::memchr(bytes + i, jpeg::kMarkerStart, sector.size() - 1 - i);
+        if (marker == nullptr) {
+            break;
         }
+        i = static_cast<std::size_t>(static_cast<const unsigned char*>(marker) - bytes);
         const std::uint8_t next = u8(sector, i + 1);
         if (next == jpeg::kEndOfImage) {
             return true;  // what follows the end is not the picture's
