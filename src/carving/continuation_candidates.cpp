@@ -32,9 +32,10 @@ bool markerWithinPicture(std::uint8_t next) {
 
 // Pictures walked per searched stretch: each costs a decode of its first piece.
 constexpr std::size_t kPicturesWalked = 4;
-// Pictures followed to their ends after a break: most cost a walk over their segments alone,
-// and a camera that filled a gap goes on after the last picture it wrote, however many that
-// is (within ReassemblyLimits::picturesGapSectors).
+// Pictures followed to their ends after a break, the nearest first: most cost a walk over
+// their segments alone, and a camera that filled a gap goes on after the last picture it
+// wrote, however many that is (within ReassemblyLimits::picturesGapSectors).
+constexpr std::size_t kNearestPictures = 4;
 constexpr std::size_t kPicturesFollowed = 64;
 // How far after a break, or after a whole picture, the next picture is looked for (what lies
 // between: slack, a folder's cluster), and how much of a picture is read at first.
@@ -157,20 +158,25 @@ Sorted sortStretch(ByteSpan bytes, std::uint64_t first, const CandidateSearch& s
     return sorted;
 }
 
-// The first sector, from `sector` on and within kFirstRead, where a picture starts.
-std::optional<std::uint64_t> nextPictureStart(const SectorFetch& read, std::uint64_t sector) {
-    const std::vector<std::byte> near = fetchSectors(read, sector, kFirstRead);
-    for (std::size_t i = 0; i < near.size() / kSectorSize; ++i) {
-        if (formatOfBytes(ByteSpan(near).subspan(i * kSectorSize, kSectorSize)) !=
+// The first sector, from `sector` on and within kFirstRead, where a picture starts; `bytes`
+// then holds that picture's first sectors as read (some of kFirstRead).
+std::optional<std::uint64_t> nextPictureStart(const SectorFetch& read, std::uint64_t sector,
+                                              std::vector<std::byte>& bytes) {
+    bytes.clear();
+    read(sector, kFirstRead, bytes);
+    for (std::size_t i = 0; i < bytes.size() / kSectorSize; ++i) {
+        if (formatOfBytes(ByteSpan(bytes).subspan(i * kSectorSize, kSectorSize)) !=
             PictureFormat::Unknown) {
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(i * kSectorSize));
             return sector + i;
         }
     }
     return std::nullopt;
 }
 
-// The picture starting at `sector`, read a little first and more while it runs on (most
-// pictures are small), before `reach`. A JPEG whose segment walk leaves no doubt is not
+// The picture starting at `sector` (`bytes` holds its first sectors, as far as they were read
+// already), read a little first and more while it runs on (most pictures are small), before
+// `reach`. A JPEG whose segment walk leaves no doubt is not
 // decoded: the block after it is only a candidate, proved or refuted by decoding the join like
 // any other (and its walk is not kept as a decoding's). Nor is one while its walk only ran out
 // of bytes: it is read on first, and decoded (on from where it ran out) only once the walk is
@@ -183,9 +189,9 @@ WalkedPicture followedToItsEnd(const CandidateSearch& search, const SectorFetch&
         return *before;
     }
     JpegDecodingSoFar decoding = before != nullptr ? *before->decoding : JpegDecodingSoFar();
-    bytes.clear();
     for (std::uint64_t count = kFirstRead;; count *= 2) {
         count = std::min(count, reach - sector);
+        bytes.resize(std::min<std::size_t>(bytes.size(), count * kSectorSize));
         const std::size_t have = bytes.size() / kSectorSize;
         read(sector + have, static_cast<std::size_t>(count - have), bytes);
         const PictureFormat format = formatOfBytes(bytes);
@@ -294,28 +300,46 @@ Candidates continuationCandidates(const CandidateSearch& search, const SectorFet
     return all;
 }
 
-Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFetch& read,
-                                   const BlockGrid& grid, const ReassemblyLimits& limits) {
-    Candidates found;
-    const std::uint64_t reach = search.forwardFrom + limits.picturesGapSectors;
-    // Each picture's bytes in turn, in one buffer: reserved (not touched) for the largest, so
-    // that it never moves and its pages are fresh only for the first picture that reaches them.
-    std::vector<std::byte> bytes;
-    bytes.reserve(static_cast<std::size_t>(limits.picturesGapSectors) * kSectorSize);
-    std::optional<std::uint64_t> next = nextPictureStart(read, search.forwardFrom);
-    while (next && found.afterWholePictures.size() < kPicturesFollowed && *next < reach) {
-        const std::uint64_t sector = *next;
-        const WalkedPicture extent = followedToItsEnd(search, read, sector, reach, bytes);
+PicturesAfterBreak::PicturesAfterBreak(const CandidateSearch& search, const SectorFetch& read,
+                                       const BlockGrid& grid, const ReassemblyLimits& limits,
+                                       std::vector<std::byte>& buffer)
+    : search_(search),
+      read_(read),
+      grid_(grid),
+      reach_(search.forwardFrom + limits.picturesGapSectors),
+      bytes_(buffer) {
+    // Reserved, not touched: the buffer never moves, and its pages are fresh only for the
+    // first picture that reaches them.
+    bytes_.reserve(static_cast<std::size_t>(limits.picturesGapSectors) * kSectorSize);
+}
+
+std::vector<std::uint64_t> PicturesAfterBreak::next() {
+    if (!started_) {
+        started_ = true;
+        next_ = nextPictureStart(read_, search_.forwardFrom, bytes_);
+    }
+    // A few first, then as many again as were followed: the nearest are the likeliest.
+    const std::size_t batch =
+        std::min(std::max(kNearestPictures, followed_), kPicturesFollowed - followed_);
+    std::vector<std::uint64_t> after;
+    for (std::size_t walked = 0; next_ && walked < batch && *next_ < reach_; ++walked) {
+        const std::uint64_t sector = *next_;
+        const WalkedPicture extent = followedToItsEnd(search_, read_, sector, reach_, bytes_);
         if (!extent.whole) {
+            next_.reset();
             break;
         }
-        const std::uint64_t after = blockAfter(grid, sector + extent.sectors);
-        if (!search.unavailable(after)) {
-            found.afterWholePictures.push_back(after);
+        ++followed_;
+        const std::uint64_t block = blockAfter(grid_, sector + extent.sectors);
+        if (!search_.unavailable(block)) {
+            after.push_back(block);
         }
-        next = nextPictureStart(read, after);
+        next_ = nextPictureStart(read_, block, bytes_);
     }
-    return found;
+    if (after.empty() && next_ && followed_ < kPicturesFollowed && *next_ < reach_) {
+        return next();  // every block after this batch's pictures was taken: walk on
+    }
+    return after;
 }
 
 std::vector<std::uint64_t> candidatesInOrder(const Candidates& all, std::uint64_t breakSector,

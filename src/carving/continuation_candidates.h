@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "carving/reassembly.h"
@@ -45,10 +46,32 @@ struct Candidates {
 Candidates continuationCandidates(const CandidateSearch& search, const SectorFetch& read,
                                   const BlockGrid& grid, const ReassemblyLimits& limits);
 
-// The blocks after the whole pictures that follow the break (each within a few blocks of the
-// break or of the picture before): found by reading each picture only as far as its end.
-Candidates candidatesAfterPictures(const CandidateSearch& search, const SectorFetch& read,
-                                   const BlockGrid& grid, const ReassemblyLimits& limits);
+// The blocks after the whole pictures that follow a break (each picture within a few blocks
+// of the break or of the picture before), found by reading each picture only as far as its
+// end, a few pictures at a time: the nearest are the likeliest continuations, and a search that
+// proves one of them need not walk further.
+class PicturesAfterBreak {
+  public:
+    // `search`, `read` and `grid` are used by each call: they must outlive this. `buffer` holds
+    // each picture's bytes in turn: one kept across searches spares fresh pages for each.
+    PicturesAfterBreak(const CandidateSearch& search, const SectorFetch& read,
+                       const BlockGrid& grid, const ReassemblyLimits& limits,
+                       std::vector<std::byte>& buffer);
+
+    // The blocks after the next few whole pictures, in disk order; none once a picture is not
+    // whole, no picture starts near the end of the last, or the walk is out of reach.
+    std::vector<std::uint64_t> next();
+
+  private:
+    const CandidateSearch& search_;
+    const SectorFetch& read_;
+    const BlockGrid& grid_;
+    std::uint64_t reach_;
+    bool started_ = false;
+    std::optional<std::uint64_t> next_;  // where the next picture starts
+    std::size_t followed_ = 0;
+    std::vector<std::byte>& bytes_;  // the picture being walked
+};
 
 // The candidates of a break at `breakSector` (not before search.forwardFrom) in the order they
 // are tried: after whole pictures, then forward and backward alternately by distance; at most

@@ -99,13 +99,14 @@ class ChainSearch {
   public:
     ChainSearch(FormatChecks checks, const SectorFetch& read, const BlockGrid& grid,
                 const ReassemblyLimits& limits, std::function<bool(std::uint64_t)> taken,
-                WalkedPictures& walked)
+                WalkedPictures& walked, std::vector<std::byte>& walkBuffer)
         : checks_(checks),
           read_(read),
           grid_(grid),
           limits_(limits),
           taken_(std::move(taken)),
-          walked_(walked) {}
+          walked_(walked),
+          walkBuffer_(walkBuffer) {}
 
     // `validBefore`: how far the pass found the picture valid, when it decoded it (`measured`
     // may keep that decoding).
@@ -339,13 +340,25 @@ class ChainSearch {
             earliest, pieces_.front().first,
             [this](std::uint64_t sector) { return unavailable(sector); },
             [this](ByteSpan sector) { return checks_.mayContinue(sector); }, &walked_};
-        // The blocks after the pictures that follow first: the usual gap is one of them, and
-        // finding their ends costs little; then every block within reach.
-        const Candidates afterPictures = candidatesAfterPictures(search, read_, grid_, limits_);
-        auto length = tryCandidates(at, afterPictures, {});
+        // The blocks after the pictures that follow first, the nearest few at a time: the
+        // usual gap is one of them, and finding their ends costs little; then every block
+        // within reach.
+        PicturesAfterBreak following(search, read_, grid_, limits_, walkBuffer_);
+        std::vector<std::uint64_t> tried;
+        std::optional<std::size_t> length;
+        while (!length && !spent()) {
+            Candidates afterPictures;
+            afterPictures.afterWholePictures = following.next();
+            if (afterPictures.afterWholePictures.empty()) {
+                break;
+            }
+            length = tryCandidates(at, afterPictures, {});
+            tried.insert(tried.end(), afterPictures.afterWholePictures.begin(),
+                         afterPictures.afterWholePictures.end());
+        }
         if (!length && !spent()) {
-            length = tryCandidates(at, continuationCandidates(search, read_, grid_, limits_),
-                                   afterPictures.afterWholePictures);
+            length =
+                tryCandidates(at, continuationCandidates(search, read_, grid_, limits_), tried);
         }
         if (!length) {
             pieces_.back() = last;
@@ -501,6 +514,7 @@ class ChainSearch {
     const ReassemblyLimits& limits_;
     std::function<bool(std::uint64_t)> taken_;
     WalkedPictures& walked_;
+    std::vector<std::byte>& walkBuffer_;
     std::vector<std::byte> bytes_;
     // The DC trail of the chain's last validation (a JPEG's).
     JpegDcTrail trail_;
@@ -595,7 +609,7 @@ std::optional<JoinedPicture> Reassembler::join(ByteSpan collected, std::uint64_t
         [this](std::uint64_t sector) {
             return claimed(sector) || (excluded_ && excluded_(sector));
         },
-        walked_);
+        walked_, walkBuffer_);
     auto joined =
         search.run(collected.first(own * kSectorSize), firstSector, validBefore, measured);
     if (joined) {

@@ -214,6 +214,7 @@ class Reassembler {
     // The end of the reach of the broken pictures that could not be joined.
     std::uint64_t unjoinedReach_ = 0;
     WalkedPictures walked_;
+    std::vector<std::byte> walkBuffer_;  // the pictures after a break, each in turn
 };
 
 // One picture joined on its own (no claims of others), as a pass over sectors would.
