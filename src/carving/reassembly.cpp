@@ -488,19 +488,19 @@ class ChainSearch {
         }
         bytes_.resize(keep);
         read_(candidate, static_cast<std::size_t>(free), bytes_);
-        const ByteSpan more = ByteSpan(bytes_).subspan(keep);
-        if (more.empty()) {
+        const std::size_t read = bytes_.size() - keep;
+        if (read == 0) {
             return std::nullopt;
         }
         ChainValidation decoding = upToBreak;
         const PictureValidation v = validate(decoding);
-        const bool decodesOn = v.valid >= keep + std::min(joinBytes, more.size());
+        const bool decodesOn = v.valid >= keep + std::min(joinBytes, read);
         if ((!v.ended && !decodesOn) || !continuesAcrossJoin(trail_, keep) ||
             !joinChecked(decoding, keep, v.valid, joinBytes)) {
             return std::nullopt;
         }
         pieces_.back().sectors = breakSector - pieces_.back().first;
-        pieces_.push_back({candidate, more.size() / kSectorSize});
+        pieces_.push_back({candidate, read / kSectorSize});
         if (auto length = grow(v, decoding, upToBreak)) {
             return length;
         }
