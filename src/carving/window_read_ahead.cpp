@@ -1,7 +1,11 @@
 #include "carving/window_read_ahead.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "core/engine_step.h"
@@ -16,6 +20,21 @@ constexpr std::size_t kRingSlots = 8;
 // How long the examining thread waits for a whole batch while some windows are ready: far
 // longer than a batch takes from the page cache or a healthy disk.
 constexpr std::chrono::milliseconds kLongestLag{2};
+
+// The windows are one block in huge pages where the kernel gives them: the ring's 4 MiB in
+// small pages cost a thousand page faults, a fifth of the time of searching an empty 64 MiB
+// card.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::byte* allocateWindows(std::size_t bytes) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    auto* const windows = static_cast<std::byte*>(std::aligned_alloc(kHugePage, rounded));
+    if (windows == nullptr) {
+        throw std::bad_alloc();
+    }
+    madvise(windows, rounded, MADV_HUGEPAGE);  // a hint: small pages serve as well
+    return windows;
+}
 
 }  // namespace
 
@@ -61,8 +80,13 @@ WindowReadAhead::WindowReadAhead(SectorSource& source, std::uint64_t first, std:
       // A short range needs no more slots than it has windows.
       ring_(static_cast<std::size_t>(std::clamp<std::uint64_t>(
           (end_ - first + windowSectors_ - 1) / windowSectors_, 1, kRingSlots))),
+      windows_(allocateWindows(ring_.size() * windowSectors_ * kSectorSize)),
       batch_(std::max<std::size_t>(ring_.size() / 2, 1)),
       readUpTo_(first) {}
+
+void WindowReadAhead::FreeWindows::operator()(std::byte* windows) const {
+    std::free(windows);
+}
 
 WindowReadAhead::~WindowReadAhead() {
     {
@@ -146,12 +170,11 @@ std::uint32_t WindowReadAhead::nextCount() const {
 bool WindowReadAhead::fill(Slot& slot, std::uint64_t from, std::uint32_t count) {
     const std::size_t bytes = std::size_t{count} * kSectorSize;
     try {
-        if (!slot.bytes) {
-            slot.bytes = std::make_unique_for_overwrite<std::byte[]>(std::size_t{windowSectors_} *
-                                                                     kSectorSize);
-        }
-        slot.window = Window{from, {slot.bytes.get(), bytes}, {}};
-        readRun(turns_, from, count, {slot.bytes.get(), bytes}, slot.window.unreadable);
+        const std::size_t windowBytes = std::size_t{windowSectors_} * kSectorSize;
+        std::byte* const window =
+            windows_.get() + static_cast<std::size_t>(&slot - ring_.data()) * windowBytes;
+        slot.window = Window{from, {window, bytes}, {}};
+        readRun(turns_, from, count, {window, bytes}, slot.window.unreadable);
         return slot.window.unreadable.stoppedAnsweringAt().has_value();
     } catch (...) {
         slot.failure = std::current_exception();

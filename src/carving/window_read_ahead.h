@@ -76,9 +76,11 @@ class WindowReadAhead {
 
   private:
     struct Slot {
-        std::unique_ptr<std::byte[]> bytes;  // filled by the reads only: never cleared first
         Window window;
         std::exception_ptr failure;  // what the read of this window threw
+    };
+    struct FreeWindows {
+        void operator()(std::byte* windows) const;
     };
     // The first window, read on the calling thread; the reading thread starts after it.
     std::optional<Window> readFirst();
@@ -94,6 +96,8 @@ class WindowReadAhead {
     const std::uint64_t end_;
     const std::uint32_t windowSectors_;
     std::vector<Slot> ring_;
+    // The slots' windows one after another, filled by the reads only: never cleared first.
+    std::unique_ptr<std::byte, FreeWindows> windows_;
     std::size_t batch_;  // slots ready (or free) before the waiting thread is woken
 
     std::mutex mutex_;
