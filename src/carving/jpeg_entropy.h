@@ -1,6 +1,6 @@
 // The entropy-coded data of a JPEG as the decoding walk (jpeg_validation.cpp) reads it: its
-// Huffman tables, its bits, and for progressive pictures which coefficients earlier scans made
-// nonzero (refinement scans code those differently).
+// bits (with the Huffman tables of jpeg_huffman_table.h), and for progressive pictures which
+// coefficients earlier scans made nonzero (refinement scans code those differently).
 #pragma once
 
 #include <algorithm>
@@ -13,84 +13,58 @@
 #include <optional>
 #include <vector>
 
+#include "carving/jpeg_huffman_table.h"
 #include "carving/jpeg_markers.h"
 #include "core/bytes.h"
 
 namespace qvx::jpeg {
 
-constexpr int kMaxCodeLength = 16;
 // A block of this many bytes, counted from the picture's start, that repeats one value is not
 // picture data: decoding stops before it.
 constexpr std::size_t kBlockSize = 512;
 
-// A canonical Huffman table as DHT defines it: counts of codes per length, then the symbols.
-class HuffmanTable {
-  public:
-    // False when the counts do not describe a prefix code or the segment is too short.
-    bool load(ByteSpan segment, std::size_t& at) {
-        if (!fits(segment, at, kMaxCodeLength)) {
-            return false;
-        }
-        std::size_t total = 0;
-        std::int32_t code = 0;
-        for (int length = 1; length <= kMaxCodeLength; ++length) {
-            const int count = u8(segment, at + static_cast<std::size_t>(length) - 1);
-            firstCode_[length] = code;
-            firstIndex_[length] = static_cast<int>(total);
-            counts_[length] = count;
-            code += count;
-            total += static_cast<std::size_t>(count);
-            if (code > (1 << length)) {
-                return false;
-            }
-            code <<= 1;
-        }
-        at += kMaxCodeLength;
-        if (total == 0 || total > symbols_.size() || !fits(segment, at, total)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < total; ++i) {
-            symbols_[i] = u8(segment, at + i);
-        }
-        at += total;
-        fast_.fill(0);
-        for (int length = 1; length <= kFastBits; ++length) {
-            for (int i = 0; i < counts_[length]; ++i) {
-                const int fastCode = firstCode_[length] + i;
-                const int spread = 1 << (kFastBits - length);
-                const auto entry = static_cast<std::uint16_t>(
-                    (length << 8) | symbols_[static_cast<std::size_t>(firstIndex_[length] + i)]);
-                std::fill_n(fast_.begin() + fastCode * spread, spread, entry);
+// The bits set in `bits`. std::popcount is a library call on processors the build cannot count
+// on having the instruction on; this is a few operations inline.
+constexpr int countOnes(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// Where the (n+1)-th set bit of `bits` lies, counted from the lowest; 64 when fewer are set.
+// Without a loop: it is found once for every code of a refinement scan, and how many bits it
+// passes varies too much for a loop's end to be foreseen.
+inline int nthSetBit(std::uint64_t bits, int n) {
+    constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = kBytes << 7;
+    // The bits set in each byte, then in it and the bytes below it.
+    std::uint64_t counts = bits - ((bits >> 1) & 0x5555555555555555ULL);
+    counts = (counts & 0x3333333333333333ULL) + ((counts >> 2) & 0x3333333333333333ULL);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    const std::uint64_t upTo = counts * kBytes;
+    // The bytes whose count up to them passes n; the lowest holds the bit.
+    const std::uint64_t past =
+        ((upTo | kHigh) - kBytes * static_cast<std::uint64_t>(n + 1)) & kHigh;
+    if (past == 0) {
+        return 64;
+    }
+    const int byte = std::countr_zero(past) / 8;
+    const int below = byte == 0 ? 0 : static_cast<int>((upTo >> (8 * byte - 8)) & 0xFF);
+    static constexpr auto kInByte = [] {
+        std::array<std::array<std::uint8_t, 8>, 256> table{};
+        for (int value = 0; value < 256; ++value) {
+            int seen = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if ((value >> bit) & 1) {
+                    table[value][seen++] = static_cast<std::uint8_t>(bit);
+                }
             }
         }
-        defined_ = true;
-        return true;
-    }
-
-    // The length (high byte) and symbol (low byte) of the code that starts the next
-    // kFastBits bits, when it is no longer than them; 0 otherwise.
-    std::uint16_t fast(std::uint32_t nextBits) const { return fast_[nextBits]; }
-    static constexpr int kFastBits = 9;
-
-    bool defined() const { return defined_; }
-
-    // The symbol whose code is `code` of `length` bits, if one is.
-    std::optional<std::uint8_t> symbol(std::int32_t code, int length) const {
-        const std::int32_t offset = code - firstCode_[length];
-        if (offset < 0 || offset >= counts_[length]) {
-            return std::nullopt;
-        }
-        return symbols_[static_cast<std::size_t>(firstIndex_[length] + offset)];
-    }
-
-  private:
-    std::array<std::int32_t, kMaxCodeLength + 1> firstCode_{};
-    std::array<int, kMaxCodeLength + 1> firstIndex_{};
-    std::array<int, kMaxCodeLength + 1> counts_{};
-    std::array<std::uint8_t, 256> symbols_{};
-    std::array<std::uint16_t, 1 << kFastBits> fast_{};
-    bool defined_ = false;
-};
+        return table;
+    }();
+    return 8 * byte + kInByte[(bits >> (8 * byte)) & 0xFF][n - below];
+}
 
 // Where a walk stopped: the failing byte, or the bytes running out while the picture went on.
 struct Stop {
@@ -122,6 +96,44 @@ class BitReader {
     // when the data goes on).
     int available() const { return count_; }
     void skip(int n) { count_ -= n; }
+
+    // The buffer as a loop over many codes keeps it, in registers: its bits change only when
+    // it reads ahead, the count of bits left as they are taken. Given back with keep().
+    struct Window {
+        std::uint64_t bits = 0;  // the next bit the highest
+        int count = 0;
+        // The next `n` bits, not taken; only while `count` is at least `n`.
+        std::uint32_t ahead(int n) const { return static_cast<std::uint32_t>(bits >> (64 - n)); }
+        void take(int n) {
+            bits <<= n;
+            count -= n;
+        }
+    };
+    Window window() const { return {count_ == 0 ? 0 : buffer_ << (kBufferBits - count_), count_}; }
+    void keep(const Window& window) { count_ = window.count; }
+
+    // What peek(kMaxCodeLength) reads ahead, before each Huffman code: reading ahead at the
+    // same points as that call leaves the same bits in the buffer, and so the same failing
+    // byte and end of scan. True when the buffer holds that many bits (the data goes on).
+    bool readAheadForCode() {
+        fillTo(kMaxCodeLength);
+        return count_ >= kMaxCodeLength;
+    }
+
+    // Takes `n` bits whose values do not matter, as taking them one at a time would: false when
+    // the data stops first.
+    bool takeBits(int n) {
+        while (n > count_) {
+            n -= count_;
+            count_ = 0;
+            refill();
+            if (count_ == 0) {
+                return false;
+            }
+        }
+        count_ -= n;
+        return true;
+    }
 
     // The next `n` (at most 16) bits, taken.
     std::optional<std::int32_t> bits(int n) {
@@ -157,7 +169,7 @@ class BitReader {
         // each stuffed zero after an 0xFF.
         const int back = count_ == 0 ? 1 : (count_ + 7) / 8;
         return pos_ - static_cast<std::size_t>(back) -
-               static_cast<std::size_t>(std::popcount(stuffed_ & ((1u << back) - 1)));
+               static_cast<std::size_t>(countOnes(stuffed_ & ((1u << back) - 1)));
     }
     const Stop& stop() const { return stop_; }
     bool stopped() const { return stopped_; }
@@ -171,7 +183,7 @@ class BitReader {
         }
     }
 
-    void refill() {
+    [[gnu::noinline]] void refill() {
         while (count_ <= kBufferBits - 8) {
             const std::size_t take = static_cast<std::size_t>(kBufferBits - count_) / 8;
             if (!stopped_ && takeClean(take)) {
@@ -284,21 +296,25 @@ class CoefficientHistory {
         return true;
     }
 
-    bool nonzero(std::uint64_t block, int k) const {
+    // Bit k set for each coefficient k of `block` that has been nonzero.
+    std::uint64_t nonzero(std::uint64_t block) const {
         const auto& chunk = chunks_[static_cast<std::size_t>(block / kChunkBlocks)];
-        return chunk && (((*chunk)[block % kChunkBlocks] >> k) & 1u) != 0;
+        return chunk ? (*chunk)[block % kChunkBlocks] : 0;
     }
 
-    // Marks coefficient `k` of `block` nonzero; false when it was already.
-    bool mark(std::uint64_t block, int k) {
-        if (nonzero(block, k)) {
-            return false;
+    // Marks the coefficients of `block` whose bits `coefficients` sets nonzero; the ones that
+    // were not before.
+    std::uint64_t mark(std::uint64_t block, std::uint64_t coefficients) {
+        const std::uint64_t added = coefficients & ~nonzero(block);
+        if (added != 0) {
+            writable(block) |= added;
         }
-        writable(block) |= std::uint64_t{1} << k;
-        return true;
+        return added;
     }
 
-    void unmark(std::uint64_t block, int k) { writable(block) &= ~(std::uint64_t{1} << k); }
+    void unmark(std::uint64_t block, std::uint64_t coefficients) {
+        writable(block) &= ~coefficients;
+    }
 
   private:
     static constexpr std::uint64_t kChunkBlocks = 4096;

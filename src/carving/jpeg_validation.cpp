@@ -60,6 +60,8 @@ struct ScanComponent {
     int dcTable = 0;
     int acTable = 0;
     std::int32_t dcLevel = 0;
+    // The largest DC level (either side of zero) a block of the scan can have.
+    std::int64_t dcLimit = 0;
 };
 
 // What a scan codes: all coefficients at full precision (sequential), or for a progressive
@@ -70,6 +72,8 @@ struct ScanBand {
     int ah = 0;
     int al = 0;
 };
+
+constexpr int kLookupBits = HuffmanTable::kLookupBits;
 
 // Bytes of a scan's data between the points where a walk may be taken up again.
 constexpr std::size_t kPointSpacing = 64;
@@ -328,7 +332,9 @@ class JpegDecodeWalk {
                 return false;
             }
             HuffmanTable& table = tableClass == 0 ? dcTables_[id] : acTables_[id];
-            if (!table.load(segment, at)) {
+            if (!table.load(
+                    segment, at,
+                    tableClass == 0 ? HuffmanTable::Coding::Dc : HuffmanTable::Coding::Ac)) {
                 return false;
             }
         }
@@ -376,7 +382,8 @@ class JpegDecodeWalk {
             }
             ScanComponent& c = scan_[i];
             c = {static_cast<std::size_t>(frame - components_.begin()), u8(segment, 2 + 2 * i) >> 4,
-                 u8(segment, 2 + 2 * i) & 0x0F, 0};
+                 u8(segment, 2 + 2 * i) & 0x0F, 0, 0};
+            c.dcLimit = dcLimit(c);
             if (c.dcTable > 3 || c.acTable > 3 || (usesDc && !dcTables_[c.dcTable].defined()) ||
                 (usesAc && !acTables_[c.acTable].defined())) {
                 return false;
@@ -406,6 +413,11 @@ class JpegDecodeWalk {
             mcus_ = frameOf(scan_[0]).blocks;
         } else {
             mcus_ = ceilDiv(frameWidth_, 8u * maxH_) * ceilDiv(frameHeight_, 8u * maxV_);
+        }
+        if (!progressive_) {
+            for (std::size_t i = 0; i < scanCount_; ++i) {
+                acTables_[scan_[i].acTable].addRuns();
+            }
         }
         reader_ = BitReader(bytes_, pos);
         mcu_ = 0;
@@ -451,11 +463,13 @@ class JpegDecodeWalk {
     // Decodes the scan's MCUs from mcu_ on; the position of the marker that follows them, or
     // nothing (stop_ says where and why).
     std::optional<std::size_t> continueScan() {
+        // mcu_ % restartInterval_, counted along rather than divided for every MCU.
+        std::uint64_t sinceRestart = restartInterval_ != 0 ? mcu_ % restartInterval_ : 0;
         for (; mcu_ < mcus_; ++mcu_) {
             if (resumable_) {
                 keepScanPoint();
             }
-            if (restartInterval_ != 0 && mcu_ != 0 && mcu_ % restartInterval_ == 0) {
+            if (restartInterval_ != 0 && mcu_ != 0 && sinceRestart == 0) {
                 if (!reader_.alignToByte()) {
                     return fail({reader_.failingByte(), false});
                 }
@@ -473,7 +487,7 @@ class JpegDecodeWalk {
                 }
                 eobRun_ = 0;
             }
-            const std::size_t mcuStart = reader_.failingByte();
+            const std::size_t mcuStart = trailScan_ ? reader_.failingByte() : 0;
             for (std::size_t i = 0; i < scanCount_; ++i) {
                 ScanComponent& c = scan_[i];
                 const FrameComponent& frame = frameOf(c);
@@ -487,6 +501,9 @@ class JpegDecodeWalk {
                         trail_->offsets.push_back(mcuStart);
                     }
                 }
+            }
+            if (++sinceRestart == restartInterval_) {
+                sinceRestart = 0;
             }
         }
         BitReader& reader = reader_;
@@ -520,10 +537,11 @@ class JpegDecodeWalk {
 
     std::optional<std::uint8_t> decodeSymbol(BitReader& reader, const HuffmanTable& table) {
         const std::uint32_t look = reader.peek(kMaxCodeLength);
-        const std::uint16_t fast = table.fast(look >> (kMaxCodeLength - HuffmanTable::kFastBits));
-        if (fast != 0 && (fast >> 8) <= reader.available()) {
-            reader.skip(fast >> 8);
-            return static_cast<std::uint8_t>(fast & 0xFF);
+        const std::uint16_t shortCode =
+            table.shortCode(look >> (kMaxCodeLength - HuffmanTable::kShortBits));
+        if (shortCode != 0 && (shortCode >> 8) <= reader.available()) {
+            reader.skip(shortCode >> 8);
+            return static_cast<std::uint8_t>(shortCode & 0xFF);
         }
         for (int length = 1; length <= kMaxCodeLength; ++length) {
             const auto code = static_cast<std::int32_t>(look >> (kMaxCodeLength - length));
@@ -542,19 +560,65 @@ class JpegDecodeWalk {
 
     // One block of the scan; `block` is its place in the coefficient history, meaningful for
     // the single-component scans that use it (AC scans).
+    //
+    // The block's bits are read from a window on the reader held in registers: each step below
+    // takes a window in step with the reader, and returns it so when it decoded (a step that
+    // fails leaves the reader where it failed).
     bool decodeBlock(BitReader& reader, ScanComponent& c, std::uint64_t block) {
+        BitReader::Window window = reader.window();
+        bool decoded = false;
+        std::uint64_t marks = 0;
         if (!progressive_) {
-            return decodeDc(reader, c) && decodeAcFirst(reader, c, 0);
+            decoded = decodeDc(reader, window, c) &&
+                      decodeAcFirst<false>(reader, window, c, 1, 63, marks);
+        } else if (band_.ss == 0) {
+            return band_.ah == 0 ? decodeDc(reader, window, c) && keep(reader, window)
+                                 : reader.bits(1) || failBlock(reader);
+        } else {
+            decoded = band_.ah == 0
+                          ? decodeAcFirst<true>(reader, window, c, band_.ss, band_.se, marks)
+                          : decodeAcRefine(reader, window, c, history_->nonzero(block), marks);
+            if (marks != 0) {
+                markNonzero(block, marks);
+            }
         }
-        if (band_.ss == 0) {
-            return band_.ah == 0 ? decodeDc(reader, c) : reader.bits(1) || failBlock(reader);
+        return decoded && keep(reader, window);
+    }
+
+    static bool keep(BitReader& reader, const BitReader::Window& window) {
+        reader.keep(window);
+        return true;
+    }
+
+    // Reads ahead, as BitReader::peek does before each code, through the window.
+    static void readAheadForCode(BitReader& reader, BitReader::Window& window) {
+        if (window.count < kMaxCodeLength) {
+            reader.keep(window);
+            reader.readAheadForCode();
+            window = reader.window();
         }
-        return band_.ah == 0 ? decodeAcFirst(reader, c, block) : decodeAcRefine(reader, c, block);
     }
 
     // The DC difference of a block (at the scan's precision): sequential, or a first DC scan.
-    bool decodeDc(BitReader& reader, ScanComponent& c) {
-        const auto dc = decodeSymbol(reader, dcTables_[c.dcTable]);
+    bool decodeDc(BitReader& reader, BitReader::Window& window, ScanComponent& c) {
+        const HuffmanTable& table = dcTables_[c.dcTable];
+        // Most codes are read with their bits in one step; the rest as below.
+        readAheadForCode(reader, window);
+        if (window.count >= kMaxCodeLength) {
+            const std::uint32_t look = window.ahead(kLookupBits);
+            const std::uint32_t entry = table.lookup()[look];
+            const int whole = HuffmanTable::wholeBits(entry);
+            if (whole != 0) {
+                const int size = HuffmanTable::symbolOf(entry);
+                window.take(whole);
+                const auto difference =
+                    static_cast<std::int32_t>((look >> (kLookupBits - whole)) & ((1u << size) - 1));
+                c.dcLevel += extend(difference, size);
+                return dcLevelPossible(c) || (keep(reader, window) && failAt(reader));
+            }
+        }
+        reader.keep(window);
+        const auto dc = decodeSymbol(reader, table);
         if (!dc) {
             return false;
         }
@@ -566,20 +630,64 @@ class JpegDecodeWalk {
             return failBlock(reader);
         }
         c.dcLevel += extend(*dcBits, *dc);
+        window = reader.window();
         return dcLevelPossible(c) || failAt(reader);
     }
 
-    // The coefficients Ss..Se of a block, coded for the first time: all AC coefficients of a
-    // sequential scan (block unused), or a progressive band whose nonzero ones are recorded.
-    bool decodeAcFirst(BitReader& reader, const ScanComponent& c, std::uint64_t block) {
+    // The coefficients first..last of a block, coded for the first time: all AC coefficients of
+    // a sequential scan, or (kBand) a progressive band, whose nonzero ones are set in `marks`.
+    template <bool kBand>
+    bool decodeAcFirst(BitReader& reader, BitReader::Window& window, const ScanComponent& c,
+                       int first, int last, std::uint64_t& marks) {
         if (eobRun_ > 0) {
             --eobRun_;
             return true;
         }
-        const int first = progressive_ ? band_.ss : 1;
-        const int last = progressive_ ? band_.se : 63;
+        const HuffmanTable& table = acTables_[c.acTable];
+        const std::uint32_t* lookup = table.lookup();
+        // Most codes are read with their bits in one step (several at once where only their
+        // count matters); the rest as below.
         for (int k = first; k <= last;) {
-            const auto rs = decodeSymbol(reader, acTables_[c.acTable]);
+            readAheadForCode(reader, window);
+            if (window.count >= kMaxCodeLength) {
+                const std::uint32_t entry = lookup[window.ahead(kLookupBits)];
+                if (!kBand && k + HuffmanTable::runNeed(entry) <= last &&
+                    window.count - HuffmanTable::runLastStart(entry) >= kMaxCodeLength) {
+                    window.take(HuffmanTable::runBits(entry));
+                    const int advance = HuffmanTable::runAdvance(entry);
+                    if (advance == 0) {
+                        eobRun_ = 0;  // the end of this block only
+                        return true;
+                    }
+                    k += advance;
+                    continue;
+                }
+                const int whole = HuffmanTable::wholeBits(entry);
+                const int rs = HuffmanTable::symbolOf(entry);
+                if (whole != 0) {
+                    if ((rs & 0x0F) != 0) {
+                        const int at = k + (rs >> 4);
+                        if (at <= last) {
+                            window.take(whole);
+                            if constexpr (kBand) {
+                                marks |= std::uint64_t{1} << at;
+                            }
+                            k = at + 1;
+                            continue;
+                        }
+                    } else if (rs == 0) {
+                        window.take(whole);
+                        eobRun_ = 0;  // the end of this block only
+                        return true;
+                    } else {
+                        window.take(whole);
+                        k += 16;
+                        continue;
+                    }
+                }
+            }
+            reader.keep(window);
+            const auto rs = decodeSymbol(reader, table);
             if (!rs) {
                 return false;
             }
@@ -588,12 +696,17 @@ class JpegDecodeWalk {
             if (size == 0) {
                 if (run == 15) {
                     k += 16;
+                    window = reader.window();
                     continue;
                 }
-                if (!progressive_ && run != 0) {
+                if (!kBand && run != 0) {
                     return failAt(reader);  // end-of-band runs exist in progressive scans only
                 }
-                return readEobRun(reader, run);
+                if (!readEobRun(reader, run)) {
+                    return false;
+                }
+                window = reader.window();
+                return true;
             }
             k += run;
             if (k > last || size > precision_ + 2) {
@@ -602,10 +715,11 @@ class JpegDecodeWalk {
             if (!reader.bits(size)) {
                 return failBlock(reader);
             }
-            if (progressive_) {
-                markNonzero(block, k);
+            if constexpr (kBand) {
+                marks |= std::uint64_t{1} << k;
             }
             ++k;
+            window = reader.window();
         }
         return true;
     }
@@ -624,56 +738,105 @@ class JpegDecodeWalk {
         return true;
     }
 
+    // The bits of coefficients from..to (inclusive; none when from > to).
+    static std::uint64_t coefficientsFrom(int from, int to) {
+        if (from > to) {
+            return 0;
+        }
+        const std::uint64_t upTo =
+            to == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (to + 1)) - 1;
+        return upTo & (~std::uint64_t{0} << from);
+    }
+
     // A refinement of a progressive band: one correction bit for every coefficient that was
-    // already nonzero, and the coefficients that become nonzero (magnitude one) in between.
-    bool decodeAcRefine(BitReader& reader, const ScanComponent& c, std::uint64_t block) {
+    // already nonzero (`nonzero` before this block), and the coefficients that become nonzero
+    // (magnitude one) in between, set in `marks`. Only what the bits are decides, so the
+    // correction bits are taken together.
+    bool decodeAcRefine(BitReader& reader, BitReader::Window& window, const ScanComponent& c,
+                        std::uint64_t nonzero, std::uint64_t& marks) {
+        const int last = band_.se;
         int k = band_.ss;
         if (eobRun_ == 0) {
-            while (k <= band_.se) {
-                const auto rs = decodeSymbol(reader, acTables_[c.acTable]);
-                if (!rs) {
-                    return false;
-                }
-                int zeros = *rs >> 4;
-                const int size = *rs & 0x0F;
-                if (size == 0 && zeros != 15) {
-                    if (!readEobRun(reader, zeros)) {
-                        return false;
-                    }
-                    ++eobRun_;  // this block's remaining corrections are read below
-                    break;
-                }
-                if (size > 1 || (size == 1 && !reader.bits(1))) {
-                    return size > 1 ? failAt(reader) : failBlock(reader);
-                }
-                // Skips `zeros` coefficients still zero, correcting the nonzero ones passed.
-                for (; k <= band_.se; ++k) {
-                    if (history_->nonzero(block, k)) {
-                        if (!reader.bits(1)) {
-                            return failBlock(reader);
-                        }
-                    } else if (zeros-- == 0) {
+            const HuffmanTable& table = acTables_[c.acTable];
+            const std::uint32_t* lookup = table.lookup();
+            // Codes with their bit in one step, the rest as below.
+            while (k <= last) {
+                readAheadForCode(reader, window);
+                int zeros = 0;
+                int size = 0;
+                const std::uint32_t entry =
+                    window.count >= kMaxCodeLength ? lookup[window.ahead(kLookupBits)] : 0;
+                const int rs = HuffmanTable::symbolOf(entry);
+                if (HuffmanTable::wholeBits(entry) != 0 && (rs & 0x0F) <= 1) {
+                    window.take(HuffmanTable::wholeBits(entry));
+                    if (rs == 0) {
+                        eobRun_ = 1;  // this block's remaining corrections are read below
                         break;
                     }
+                    zeros = rs >> 4;
+                    size = rs & 0x0F;
+                } else {
+                    reader.keep(window);
+                    const auto symbol = decodeSymbol(reader, table);
+                    if (!symbol) {
+                        return false;
+                    }
+                    zeros = *symbol >> 4;
+                    size = *symbol & 0x0F;
+                    if (size == 0 && zeros != 15) {
+                        if (!readEobRun(reader, zeros)) {
+                            return false;
+                        }
+                        ++eobRun_;  // this block's remaining corrections are read below
+                        window = reader.window();
+                        break;
+                    }
+                    if (size > 1 || (size == 1 && !reader.bits(1))) {
+                        return size > 1 ? failAt(reader) : failBlock(reader);
+                    }
+                    window = reader.window();
                 }
+                // Skips `zeros` coefficients still zero, correcting the nonzero ones passed: up
+                // to the zero after them, or past the band.
+                const int zero = nthSetBit(~nonzero & coefficientsFrom(k, last), zeros);
+                const int stop = zero <= last ? zero : last + 1;
+                const int corrections = zero <= last
+                                            ? stop - k - zeros
+                                            : countOnes(nonzero & coefficientsFrom(k, last));
+                if (!takeBits(reader, window, corrections)) {
+                    return failBlock(reader);
+                }
+                k = stop;
                 if (size == 1) {
-                    if (k > band_.se) {
+                    if (k > last) {
+                        reader.keep(window);
                         return failAt(reader);
                     }
-                    markNonzero(block, k);
+                    marks |= std::uint64_t{1} << k;
                 }
                 ++k;
             }
         }
         if (eobRun_ > 0) {
-            for (; k <= band_.se; ++k) {
-                if (history_->nonzero(block, k) && !reader.bits(1)) {
-                    return failBlock(reader);
-                }
+            if (!takeBits(reader, window, countOnes(nonzero & coefficientsFrom(k, last)))) {
+                return failBlock(reader);
             }
             --eobRun_;
         }
         return true;
+    }
+
+    // Takes `n` bits from `window`, or (when it holds fewer) from the reader, as
+    // BitReader::takeBits does; the window stays in step with the reader.
+    static bool takeBits(BitReader& reader, BitReader::Window& window, int n) {
+        if (n <= window.count) {
+            window.take(n);
+            return true;
+        }
+        reader.keep(window);
+        const bool taken = reader.takeBits(n);
+        window = reader.window();
+        return taken;
     }
 
     // The bytes a point's decisions lie in: up to the end of the 512-byte block its reader
@@ -691,15 +854,16 @@ class JpegDecodeWalk {
 
     // A coefficient of a progressive picture that becomes nonzero. A walk that is taken up
     // again notes it, to forget it when it goes back to its last point.
-    void markNonzero(std::uint64_t block, int k) {
-        if (history_->mark(block, k) && resumable_) {
-            marksSincePoint_.push_back({block, k});
+    void markNonzero(std::uint64_t block, std::uint64_t coefficients) {
+        const std::uint64_t added = history_->mark(block, coefficients);
+        if (added != 0 && resumable_) {
+            marksSincePoint_.push_back({block, added});
         }
     }
 
     void forgetMarksSincePoint() {
-        for (const auto& [block, k] : marksSincePoint_) {
-            history_->unmark(block, k);
+        for (const auto& [block, coefficients] : marksSincePoint_) {
+            history_->unmark(block, coefficients);
         }
         marksSincePoint_.clear();
     }
@@ -712,12 +876,15 @@ class JpegDecodeWalk {
 
     // A block's mean level times eight lies within the sample range either side of zero; its
     // quantised DC times the quantiser (and the scan's scale) can exceed that by rounding only.
-    bool dcLevelPossible(const ScanComponent& c) const {
+    std::int64_t dcLimit(const ScanComponent& c) const {
         const std::int64_t quant = std::max<std::int64_t>(1, dcQuant_[frameOf(c).quantTable]);
         const std::int64_t scale = std::int64_t{1} << band_.al;
         const std::int64_t limit = (std::int64_t{8} << (precision_ - 1)) + quant * scale;
-        const std::int64_t level = std::int64_t{c.dcLevel} * quant * scale;
-        return level >= -limit && level <= limit;
+        return limit / (quant * scale);
+    }
+
+    static bool dcLevelPossible(const ScanComponent& c) {
+        return c.dcLevel >= -c.dcLimit && c.dcLevel <= c.dcLimit;
     }
 
     ByteSpan bytes_;
@@ -740,7 +907,7 @@ class JpegDecodeWalk {
     // Progressive pictures only.
     std::optional<CoefficientHistory> history_;
     // The coefficients marked nonzero since the last point kept (none when it is not).
-    std::vector<std::pair<std::uint64_t, int>> marksSincePoint_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> marksSincePoint_;
     std::uint32_t eobRun_ = 0;
     int scans_ = 0;
     bool scanReached_ = false;
