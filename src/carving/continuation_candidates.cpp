@@ -176,11 +176,10 @@ std::optional<std::uint64_t> nextPictureStart(const SectorFetch& read, std::uint
 
 // The picture starting at `sector` (`bytes` holds its first sectors, as far as they were read
 // already), read a little first and more while it runs on (most pictures are small), before
-// `reach`. A JPEG whose segment walk leaves no doubt is not
-// decoded: the block after it is only a candidate, proved or refuted by decoding the join like
-// any other (and its walk is not kept as a decoding's). Nor is one while its walk only ran out
-// of bytes: it is read on first, and decoded (on from where it ran out) only once the walk is
-// in doubt.
+// `reach`. A JPEG whose segment walk leaves no doubt is not decoded: the block after it is only
+// a candidate, proved or refuted by decoding the join like any other (and its walk is not kept
+// as a decoding's). Nor is one while its walk only ran out of bytes: it is read on first, and
+// decoded (on from where it ran out) only once the walk is in doubt.
 WalkedPicture followedToItsEnd(const CandidateSearch& search, const SectorFetch& read,
                                std::uint64_t sector, std::uint64_t reach,
                                std::vector<std::byte>& bytes) {
@@ -307,6 +306,7 @@ PicturesAfterBreak::PicturesAfterBreak(const CandidateSearch& search, const Sect
       read_(read),
       grid_(grid),
       reach_(search.forwardFrom + limits.picturesGapSectors),
+      from_(search.forwardFrom),
       bytes_(buffer) {
     // Reserved, not touched: the buffer never moves, and its pages are fresh only for the
     // first picture that reaches them.
@@ -314,29 +314,27 @@ PicturesAfterBreak::PicturesAfterBreak(const CandidateSearch& search, const Sect
 }
 
 std::vector<std::uint64_t> PicturesAfterBreak::next() {
-    if (!started_) {
-        started_ = true;
-        next_ = nextPictureStart(read_, search_.forwardFrom, bytes_);
-    }
     // A few first, then as many again as were followed: the nearest are the likeliest.
     const std::size_t batch =
         std::min(std::max(kNearestPictures, followed_), kPicturesFollowed - followed_);
     std::vector<std::uint64_t> after;
-    for (std::size_t walked = 0; next_ && walked < batch && *next_ < reach_; ++walked) {
-        const std::uint64_t sector = *next_;
-        const WalkedPicture extent = followedToItsEnd(search_, read_, sector, reach_, bytes_);
+    for (std::size_t walked = 0; from_ && walked < batch; ++walked) {
+        const std::optional<std::uint64_t> sector =
+            *from_ < reach_ ? nextPictureStart(read_, *from_, bytes_) : std::nullopt;
+        const WalkedPicture extent = sector && *sector < reach_
+                                         ? followedToItsEnd(search_, read_, *sector, reach_, bytes_)
+                                         : WalkedPicture{};
         if (!extent.whole) {
-            next_.reset();
+            from_.reset();
             break;
         }
         ++followed_;
-        const std::uint64_t block = blockAfter(grid_, sector + extent.sectors);
-        if (!search_.unavailable(block)) {
-            after.push_back(block);
+        from_ = blockAfter(grid_, *sector + extent.sectors);
+        if (!search_.unavailable(*from_)) {
+            after.push_back(*from_);
         }
-        next_ = nextPictureStart(read_, block, bytes_);
     }
-    if (after.empty() && next_ && followed_ < kPicturesFollowed && *next_ < reach_) {
+    if (after.empty() && from_ && followed_ < kPicturesFollowed) {
         return next();  // every block after this batch's pictures was taken: walk on
     }
     return after;

@@ -67,8 +67,7 @@ class PicturesAfterBreak {
     const SectorFetch& read_;
     const BlockGrid& grid_;
     std::uint64_t reach_;
-    bool started_ = false;
-    std::optional<std::uint64_t> next_;  // where the next picture starts
+    std::optional<std::uint64_t> from_;  // where the next picture is looked for; none: done
     std::size_t followed_ = 0;
     std::vector<std::byte>& bytes_;  // the picture being walked
 };
